@@ -1,0 +1,40 @@
+#include <cstdio>
+#include <cstring>
+
+#include "tool/tool.h"
+
+namespace {
+
+const char* const usage = "usage: ripple-tool COMMAND [OPTIONS]\n"
+                          "\n"
+                          "commands:\n"
+                          "  render   run the demo on a scripted machine and write its frames\n"
+                          "\n"
+                          "'ripple-tool COMMAND --help' describes a command.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+const Command commands[] = {
+    {"render", render_command},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::printf("%s", usage);
+        return 0;
+    }
+    for (const Command& command : commands)
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "ripple-tool: unknown command '%s'\n%s", argv[1], usage);
+    return 2;
+}
