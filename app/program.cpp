@@ -7,9 +7,13 @@ constexpr uint8_t esc_make_code = 0x01;
 constexpr uint16_t mode_13h = 0x13;
 constexpr uint16_t mode_text = 0x03;
 
-uint16_t alloc_block(uint16_t paragraphs) { return dos_allocate(paragraphs); }
+uint16_t alloc_block(uint16_t paragraphs) {
+    return dos_allocate(paragraphs);
+}
 
-void free_block(uint16_t segment) { dos_free(segment); }
+void free_block(uint16_t segment) {
+    dos_free(segment);
+}
 
 // The height-field block is always given back first, the picture block second.
 void release_blocks() {
@@ -19,7 +23,7 @@ void release_blocks() {
         free_block(picture_block_segment);
 }
 
-void fail_start(const char* message) {
+void fail_start(const char *message) {
     dos_write_stdout(message);
     release_blocks();
     dos_exit(10);

@@ -9,7 +9,7 @@ constexpr uint16_t block_paragraphs = 4000; // 64,000 bytes in 16-byte paragraph
 constexpr uint16_t palette_bytes = 768;
 
 // Segment handles of the two blocks; 0 while not obtained.
-extern uint16_t height_field_segment; // height_field: ring height 0..63 per pixel
+extern uint16_t height_field_segment;  // height_field: ring height 0..63 per pixel
 extern uint16_t picture_block_segment; // picture_block: palette index per pixel
 
 extern uint8_t palette_buffer[palette_bytes]; // 256 x (red, green, blue), DAC values 0..63
@@ -29,6 +29,6 @@ void render_displaced(uint16_t destination);
 
 // The two per-frame loops on explicit memory, so that other versions can be checked
 // against them. field, picture and destination are 64,000-byte frames.
-void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
+void fill_height_field(uint8_t *field, uint16_t mouse_x_units, uint16_t mouse_y_units,
                        uint16_t phase);
-void render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* picture);
+void render_frame(uint8_t *destination, const uint8_t *field, const uint8_t *picture);

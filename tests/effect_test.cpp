@@ -53,7 +53,8 @@ TEST_F(Effect, FieldSymmetriesAndOffScreenCentres) {
         for (int x = 0; x < 320; x++)
             ASSERT_EQ(height(x, 80 - d), height(x, 80 + d)) << x << "," << d;
     // Off-screen and extreme centres still give heights 0..63 everywhere.
-    const uint16_t centres[][2] = {{0, 300}, {65535, 65535}, {65535, 0}, {0, 65535}, {32768, 32768}};
+    const uint16_t centres[][2] = {
+        {0, 300}, {65535, 65535}, {65535, 0}, {0, 65535}, {32768, 32768}};
     for (auto c : centres) {
         fill_height_field(field.data(), c[0], c[1], 7);
         for (int p = 0; p < 64000; p++)
@@ -77,7 +78,7 @@ TEST_F(Effect, FlatFieldShowsThePictureAndLeavesTheBorder) {
 
 // One pixel (x, y) rendered with given heights above, below, right and left of it.
 struct SlopeCase {
-    const char* what;
+    const char *what;
     int x, y, above, below, right, left;
     int expected_offset; // picture offset fetched, or -1 for the zero tail
 };
@@ -94,7 +95,7 @@ TEST_F(Effect, DisplacedFetches) {
     };
     for (int i = 0; i < 65536; i++)
         picture[i] = static_cast<uint8_t>(1 + i % 251); // never 0, tail included
-    for (const SlopeCase& c : cases) {
+    for (const SlopeCase &c : cases) {
         std::fill(field.begin(), field.end(), 0);
         std::fill(frame.begin(), frame.end(), 0xEE);
         const int p = c.y * 320 + c.x;

@@ -16,16 +16,16 @@ std::vector<uint8_t> picture_file(size_t size) {
     return file;
 }
 
-std::vector<Call> calls(const scripted::Run& run) {
+std::vector<Call> calls(const scripted::Run &run) {
     std::vector<Call> out;
-    for (const auto& e : run.events)
+    for (const auto &e : run.events)
         out.push_back(e.call);
     return out;
 }
 
-std::vector<const scripted::Event*> of_kind(const scripted::Run& run, Call call) {
-    std::vector<const scripted::Event*> out;
-    for (const auto& e : run.events)
+std::vector<const scripted::Event *> of_kind(const scripted::Run &run, Call call) {
+    std::vector<const scripted::Event *> out;
+    for (const auto &e : run.events)
         if (e.call == call)
             out.push_back(&e);
     return out;
@@ -36,12 +36,25 @@ TEST(Flow, CallsInOrderForTwoPasses) {
     script.passes = 2;
     script.picture = picture_file(64768);
     const scripted::Run run = scripted::run(script);
-    const std::vector<Call> expected = {
-        Call::allocate,       Call::allocate,      Call::open,           Call::read,
-        Call::read,           Call::close,         Call::set_video_mode, Call::upload_palette,
-        Call::read_key_port,  Call::read_mouse,    Call::wait_retrace,   Call::read_key_port,
-        Call::read_mouse,     Call::wait_retrace,  Call::read_key_port,  Call::set_video_mode,
-        Call::free,           Call::free,          Call::exit};
+    const std::vector<Call> expected = {Call::allocate,
+                                        Call::allocate,
+                                        Call::open,
+                                        Call::read,
+                                        Call::read,
+                                        Call::close,
+                                        Call::set_video_mode,
+                                        Call::upload_palette,
+                                        Call::read_key_port,
+                                        Call::read_mouse,
+                                        Call::wait_retrace,
+                                        Call::read_key_port,
+                                        Call::read_mouse,
+                                        Call::wait_retrace,
+                                        Call::read_key_port,
+                                        Call::set_video_mode,
+                                        Call::free,
+                                        Call::free,
+                                        Call::exit};
     EXPECT_EQ(calls(run), expected);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.frames.size(), 2u);
@@ -69,9 +82,9 @@ TEST(Flow, EscAtTheFirstPollDrawsNothing) {
     script.picture = picture_file(64768);
     const scripted::Run run = scripted::run(script);
     const std::vector<Call> expected = {
-        Call::allocate,       Call::allocate,       Call::open,          Call::read,
-        Call::read,           Call::close,          Call::set_video_mode, Call::upload_palette,
-        Call::read_key_port,  Call::set_video_mode, Call::free,           Call::free,
+        Call::allocate,      Call::allocate,       Call::open,           Call::read,
+        Call::read,          Call::close,          Call::set_video_mode, Call::upload_palette,
+        Call::read_key_port, Call::set_video_mode, Call::free,           Call::free,
         Call::exit};
     EXPECT_EQ(calls(run), expected);
     EXPECT_TRUE(run.frames.empty());
@@ -87,10 +100,10 @@ TEST(Flow, OnlyTheEscMakeCodeEndsTheRun) {
 }
 
 struct FailureCase {
-    const char* what;
+    const char *what;
     int refuse_allocation;
     bool picture_present;
-    const char* message;
+    const char *message;
     size_t blocks_given_back;
 };
 
@@ -101,7 +114,7 @@ TEST(Flow, StartFailures) {
         {"memory before the file", 1, false, "Not enough conventional memory.\n", 0},
         {"picture cannot be opened", 0, false, "pic-file not found.\n", 2},
     };
-    for (const FailureCase& c : cases) {
+    for (const FailureCase &c : cases) {
         scripted::Script script;
         script.refuse_allocation = c.refuse_allocation;
         if (c.picture_present)
@@ -115,10 +128,10 @@ TEST(Flow, StartFailures) {
         EXPECT_TRUE(run.frames.empty()) << c.what;
         // Blocks are given back in the order they were obtained, and only those obtained.
         std::vector<uint32_t> obtained, freed;
-        for (auto* e : of_kind(run, Call::allocate))
+        for (auto *e : of_kind(run, Call::allocate))
             if (e->segment != 0)
                 obtained.push_back(e->segment);
-        for (auto* e : of_kind(run, Call::free))
+        for (auto *e : of_kind(run, Call::free))
             freed.push_back(e->segment);
         EXPECT_EQ(freed, obtained) << c.what;
         EXPECT_EQ(freed.size(), c.blocks_given_back) << c.what;
@@ -148,7 +161,8 @@ TEST(Flow, PictureFileLengths) {
         const auto run = scripted::run(script);
         auto uploads = of_kind(run, Call::upload_palette);
         ASSERT_EQ(uploads.size(), 1u);
-        EXPECT_EQ(uploads[0]->data, std::vector<uint8_t>(file.begin() + 64000, file.begin() + 64768));
+        EXPECT_EQ(uploads[0]->data,
+                  std::vector<uint8_t>(file.begin() + 64000, file.begin() + 64768));
         bool above_63 = false;
         for (uint8_t v : uploads[0]->data)
             above_63 |= v > 63;

@@ -34,7 +34,7 @@ bool AtomicFile::open() {
     return true;
 }
 
-bool AtomicFile::write(const void* data, size_t n) {
+bool AtomicFile::write(const void *data, size_t n) {
     if (n != 0 && std::fwrite(data, 1, n, file_) != n) {
         error_ = std::strerror(errno);
         return false;
@@ -47,7 +47,7 @@ bool AtomicFile::commit() {
         error_ = std::strerror(errno);
         return false;
     }
-    std::FILE* f = file_;
+    std::FILE *f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0 || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
         error_ = std::strerror(errno);
@@ -57,7 +57,7 @@ bool AtomicFile::commit() {
     return true;
 }
 
-bool read_whole_file(const std::string& path, std::string& contents, std::string& error) {
+bool read_whole_file(const std::string &path, std::string &contents, std::string &error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);

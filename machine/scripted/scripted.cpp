@@ -22,8 +22,8 @@ struct Block {
 };
 
 struct Machine {
-    const scripted::Script* script = nullptr;
-    scripted::Run* run = nullptr;
+    const scripted::Script *script = nullptr;
+    scripted::Run *run = nullptr;
     std::vector<Block> blocks;
     int allocations = 0;
     uint16_t next_segment = 0x1000;
@@ -41,7 +41,9 @@ scripted::Event event(scripted::Call call, uint32_t value = 0, uint32_t segment 
     return {call, value, segment, std::move(text), std::move(data)};
 }
 
-void log(scripted::Event event) { machine.run->events.push_back(std::move(event)); }
+void log(scripted::Event event) {
+    machine.run->events.push_back(std::move(event));
+}
 
 void log_pass(scripted::Event event) {
     if (machine.script->log_passes)
@@ -75,7 +77,7 @@ void reset_effect_state() {
 
 namespace scripted {
 
-Run run(const scripted::Script& script) {
+Run run(const scripted::Script &script) {
     Run result;
     machine = Machine{};
     machine.script = &script;
@@ -84,7 +86,7 @@ Run run(const scripted::Script& script) {
     reset_effect_state();
     try {
         ripple_main();
-    } catch (const Exit& exit) {
+    } catch (const Exit &exit) {
         result.exit_status = exit.status;
     }
     machine.blocks.clear();
@@ -104,7 +106,9 @@ void set_video_mode(uint16_t mode) {
     std::memset(machine.video.get(), 0, 65536);
 }
 
-void wait_retrace() { log_pass(event(Call::wait_retrace)); }
+void wait_retrace() {
+    log_pass(event(Call::wait_retrace));
+}
 
 void upload_palette() {
     log(event(Call::upload_palette, 0, 0, {}, {palette_buffer, palette_buffer + palette_bytes}));
@@ -112,7 +116,7 @@ void upload_palette() {
 
 uint8_t read_key_port() {
     close_pass();
-    const scripted::Script& s = *machine.script;
+    const scripted::Script &s = *machine.script;
     const uint64_t poll = machine.key_polls++;
     uint8_t byte;
     if (!s.key_polls.empty())
@@ -124,20 +128,21 @@ uint8_t read_key_port() {
 }
 
 void read_mouse() {
-    const auto& path = machine.script->mouse;
+    const auto &path = machine.script->mouse;
     const uint64_t pass = machine.mouse_reads++;
-    const scripted::MousePosition at =
-        path.empty() ? scripted::MousePosition{320, 100} : path[pass < path.size() ? pass : path.size() - 1];
+    const scripted::MousePosition at = path.empty()
+                                           ? scripted::MousePosition{320, 100}
+                                           : path[pass < path.size() ? pass : path.size() - 1];
     mouse_x = at.x;
     mouse_y = at.y;
     machine.pass_open = true;
     log_pass(event(Call::read_mouse, static_cast<uint32_t>(at.x) << 16 | at.y));
 }
 
-uint8_t* segment_memory(uint16_t segment) {
+uint8_t *segment_memory(uint16_t segment) {
     if (segment == video_segment)
         return machine.video.get();
-    for (const Block& block : machine.blocks)
+    for (const Block &block : machine.blocks)
         if (block.segment == segment)
             return block.memory.get();
     std::fprintf(stderr, "scripted machine: segment %04Xh is not a block\n", segment);
@@ -161,7 +166,7 @@ void dos_free(uint16_t segment) {
     // The memory stays reachable until the run ends, as it would under DOS.
 }
 
-bool dos_open_read_write(const char* name, uint16_t* handle) {
+bool dos_open_read_write(const char *name, uint16_t *handle) {
     const bool opened = std::strcmp(name, "piccy.raw") == 0 && machine.script->picture.has_value();
     log(event(Call::open, opened ? 1u : 0u, 0, name));
     if (opened) {
@@ -171,9 +176,10 @@ bool dos_open_read_write(const char* name, uint16_t* handle) {
     return opened;
 }
 
-void dos_read(uint16_t, uint8_t* destination, uint16_t count) {
-    const std::vector<uint8_t>& file = *machine.script->picture;
-    const size_t left = file.size() > machine.file_position ? file.size() - machine.file_position : 0;
+void dos_read(uint16_t, uint8_t *destination, uint16_t count) {
+    const std::vector<uint8_t> &file = *machine.script->picture;
+    const size_t left =
+        file.size() > machine.file_position ? file.size() - machine.file_position : 0;
     const size_t n = count < left ? count : left;
     if (n != 0)
         std::memcpy(destination, file.data() + machine.file_position, n);
@@ -181,9 +187,13 @@ void dos_read(uint16_t, uint8_t* destination, uint16_t count) {
     log(event(Call::read, count, static_cast<uint32_t>(n)));
 }
 
-void dos_close(uint16_t) { log(event(Call::close)); }
+void dos_close(uint16_t) {
+    log(event(Call::close));
+}
 
-void dos_write_stdout(const char* text) { log(event(Call::message, 0, 0, text)); }
+void dos_write_stdout(const char *text) {
+    log(event(Call::message, 0, 0, text));
+}
 
 void dos_exit(uint8_t status) {
     close_pass();
