@@ -23,7 +23,7 @@ void release_blocks() {
         free_block(picture_block_segment);
 }
 
-void fail_start(const char *message) {
+void fail_start(const char* message) {
     dos_write_stdout(message);
     release_blocks();
     dos_exit(10);

@@ -12,4 +12,4 @@ void free_block(uint16_t segment);
 void load_picture();
 
 // Prints message, gives back whatever blocks are held, ends with status 10.
-[[noreturn]] void fail_start(const char *message);
+[[noreturn]] void fail_start(const char* message);

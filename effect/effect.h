@@ -29,6 +29,6 @@ void render_displaced(uint16_t destination);
 
 // The two per-frame loops on explicit memory, so that other versions can be checked
 // against them. field, picture and destination are 64,000-byte frames.
-void fill_height_field(uint8_t *field, uint16_t mouse_x_units, uint16_t mouse_y_units,
+void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
                        uint16_t phase);
-void render_frame(uint8_t *destination, const uint8_t *field, const uint8_t *picture);
+void render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* picture);

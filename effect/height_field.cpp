@@ -1,7 +1,7 @@
 #include "effect/effect.h"
 #include "machine/machine.h"
 
-void fill_height_field(uint8_t *field, uint16_t mouse_x_units, uint16_t mouse_y_units,
+void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
                        uint16_t phase) {
     const uint16_t m = static_cast<uint16_t>(mouse_x_units >> 2); // logical shift
     uint16_t p = 0;

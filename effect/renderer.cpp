@@ -6,7 +6,7 @@ static inline int16_t height_slope(uint8_t a, uint8_t b) {
     return static_cast<int16_t>(static_cast<int8_t>(static_cast<uint8_t>(a - b)));
 }
 
-void render_frame(uint8_t *destination, const uint8_t *field, const uint8_t *picture) {
+void render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* picture) {
     for (uint16_t y = 1; y < frame_height - 1; y++) {
         for (uint16_t x = 1; x < frame_width - 1; x++) {
             const uint16_t p = static_cast<uint16_t>(row_offsets[y] + x);

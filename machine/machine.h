@@ -22,7 +22,7 @@ void read_mouse();
 
 // --- Memory ---
 // The memory of a segment, to be indexed with 16-bit offsets; video_segment is the screen.
-uint8_t *segment_memory(uint16_t segment);
+uint8_t* segment_memory(uint16_t segment);
 // DOS allocate (int 21h/48h): segment of a new block of that many paragraphs, 0 when refused.
 uint16_t dos_allocate(uint16_t paragraphs);
 // DOS free (int 21h/49h) of the block at that segment; a refusal is not reported.
@@ -30,14 +30,14 @@ void dos_free(uint16_t segment);
 
 // --- Files ---
 // DOS open (int 21h/3Dh) with access code 2 (read and write); false when it fails.
-bool dos_open_read_write(const char *name, uint16_t *handle);
+bool dos_open_read_write(const char* name, uint16_t* handle);
 // DOS read (int 21h/3Fh) of up to count bytes; what the file lacks is left untouched.
-void dos_read(uint16_t handle, uint8_t *destination, uint16_t count);
+void dos_read(uint16_t handle, uint8_t* destination, uint16_t count);
 // DOS close (int 21h/3Eh).
 void dos_close(uint16_t handle);
 
 // --- Process ---
 // Writes a zero-terminated text to standard output; it has arrived before dos_exit returns.
-void dos_write_stdout(const char *text);
+void dos_write_stdout(const char* text);
 // Ends the process with that exit status (int 21h/4Ch).
 [[noreturn]] void dos_exit(uint8_t status);

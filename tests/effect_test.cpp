@@ -78,7 +78,7 @@ TEST_F(Effect, FlatFieldShowsThePictureAndLeavesTheBorder) {
 
 // One pixel (x, y) rendered with given heights above, below, right and left of it.
 struct SlopeCase {
-    const char *what;
+    const char* what;
     int x, y, above, below, right, left;
     int expected_offset; // picture offset fetched, or -1 for the zero tail
 };
@@ -95,7 +95,7 @@ TEST_F(Effect, DisplacedFetches) {
     };
     for (int i = 0; i < 65536; i++)
         picture[i] = static_cast<uint8_t>(1 + i % 251); // never 0, tail included
-    for (const SlopeCase &c : cases) {
+    for (const SlopeCase& c : cases) {
         std::fill(field.begin(), field.end(), 0);
         std::fill(frame.begin(), frame.end(), 0xEE);
         const int p = c.y * 320 + c.x;

@@ -16,16 +16,16 @@ std::vector<uint8_t> picture_file(size_t size) {
     return file;
 }
 
-std::vector<Call> calls(const scripted::Run &run) {
+std::vector<Call> calls(const scripted::Run& run) {
     std::vector<Call> out;
-    for (const auto &e : run.events)
+    for (const auto& e : run.events)
         out.push_back(e.call);
     return out;
 }
 
-std::vector<const scripted::Event *> of_kind(const scripted::Run &run, Call call) {
-    std::vector<const scripted::Event *> out;
-    for (const auto &e : run.events)
+std::vector<const scripted::Event*> of_kind(const scripted::Run& run, Call call) {
+    std::vector<const scripted::Event*> out;
+    for (const auto& e : run.events)
         if (e.call == call)
             out.push_back(&e);
     return out;
@@ -100,10 +100,10 @@ TEST(Flow, OnlyTheEscMakeCodeEndsTheRun) {
 }
 
 struct FailureCase {
-    const char *what;
+    const char* what;
     int refuse_allocation;
     bool picture_present;
-    const char *message;
+    const char* message;
     size_t blocks_given_back;
 };
 
@@ -114,7 +114,7 @@ TEST(Flow, StartFailures) {
         {"memory before the file", 1, false, "Not enough conventional memory.\n", 0},
         {"picture cannot be opened", 0, false, "pic-file not found.\n", 2},
     };
-    for (const FailureCase &c : cases) {
+    for (const FailureCase& c : cases) {
         scripted::Script script;
         script.refuse_allocation = c.refuse_allocation;
         if (c.picture_present)
@@ -128,10 +128,10 @@ TEST(Flow, StartFailures) {
         EXPECT_TRUE(run.frames.empty()) << c.what;
         // Blocks are given back in the order they were obtained, and only those obtained.
         std::vector<uint32_t> obtained, freed;
-        for (auto *e : of_kind(run, Call::allocate))
+        for (auto* e : of_kind(run, Call::allocate))
             if (e->segment != 0)
                 obtained.push_back(e->segment);
-        for (auto *e : of_kind(run, Call::free))
+        for (auto* e : of_kind(run, Call::free))
             freed.push_back(e->segment);
         EXPECT_EQ(freed, obtained) << c.what;
         EXPECT_EQ(freed.size(), c.blocks_given_back) << c.what;

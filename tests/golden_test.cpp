@@ -27,7 +27,7 @@ struct Model {
         const int64_t acc = floor_mod((y - my) * (y - my) + n * (n + 1) / 2 - 2 * m * n, 65536);
         return wave[floor_mod(acc / 16 + phase, 256)] / 4;
     }
-    std::vector<uint8_t> frame(const std::vector<uint8_t> &picture, int64_t mx, int64_t my,
+    std::vector<uint8_t> frame(const std::vector<uint8_t>& picture, int64_t mx, int64_t my,
                                int64_t phase) const {
         std::vector<int> h(64000);
         for (int y = 0; y < 200; y++)
@@ -49,14 +49,14 @@ struct Model {
 std::vector<uint8_t> noise_picture() {
     std::vector<uint8_t> file(64768);
     uint32_t s = 12345;
-    for (auto &b : file) {
+    for (auto& b : file) {
         s = s * 1103515245 + 12345;
         b = static_cast<uint8_t>(s >> 16);
     }
     return file;
 }
 
-void expect_frames_match_model(const std::vector<scripted::MousePosition> &path, uint64_t passes) {
+void expect_frames_match_model(const std::vector<scripted::MousePosition>& path, uint64_t passes) {
     static const Model model;
     const std::vector<uint8_t> picture = noise_picture();
     scripted::Script script;

@@ -27,20 +27,20 @@ class ToolRender : public ::testing::Test {
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-    static void write(const std::string &path, const std::vector<uint8_t> &bytes) {
+    static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     }
-    static std::vector<uint8_t> read(const std::string &path) {
+    static std::vector<uint8_t> read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    static bool exists(const std::string &path) {
+    static bool exists(const std::string& path) {
         struct stat st;
         return stat(path.c_str(), &st) == 0;
     }
     // Runs the tool in dir; returns its exit status, stderr in err.
-    int tool(const std::string &args) {
+    int tool(const std::string& args) {
         const std::string command =
             "cd '" + dir + "' && " RIPPLE_TOOL " " + args + " 2>'" + dir + "/stderr'";
         const int status = std::system(command.c_str());
@@ -80,7 +80,7 @@ TEST_F(ToolRender, DefaultsAndExplicitPicture) {
 }
 
 TEST_F(ToolRender, BadArgumentsExitTwo) {
-    const char *bad[] = {"render",
+    const char* bad[] = {"render",
                          "render --frames 2",
                          "render --raw",
                          "render --mouse 65536,0 --raw x.raw",
@@ -89,7 +89,7 @@ TEST_F(ToolRender, BadArgumentsExitTwo) {
                          "render --frames many --raw x.raw",
                          "render --bogus --raw x.raw",
                          "explode"};
-    for (const char *args : bad) {
+    for (const char* args : bad) {
         EXPECT_EQ(tool(args), 2) << args;
         EXPECT_NE(err.find("usage:"), std::string::npos) << args;
         EXPECT_FALSE(exists(dir + "/x.raw")) << args;
@@ -98,7 +98,7 @@ TEST_F(ToolRender, BadArgumentsExitTwo) {
 
 TEST_F(ToolRender, UnreadablePictureLeavesNoOutput) {
     write(dir + "/keep.raw", {1, 2, 3});
-    for (const char *picture_arg : {"--picture missing.raw", "--picture ."}) {
+    for (const char* picture_arg : {"--picture missing.raw", "--picture ."}) {
         EXPECT_EQ(tool(std::string("render ") + picture_arg + " --raw keep.raw"), 1);
         EXPECT_NE(err.find(picture_arg + 10), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;

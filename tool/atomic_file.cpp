@@ -1,5 +1,6 @@
 #include "tool/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ bool AtomicFile::open() {
     return true;
 }
 
-bool AtomicFile::write(const void *data, size_t n) {
+bool AtomicFile::write(const void* data, size_t n) {
     if (n != 0 && std::fwrite(data, 1, n, file_) != n) {
         error_ = std::strerror(errno);
         return false;
@@ -47,7 +48,7 @@ bool AtomicFile::commit() {
         error_ = std::strerror(errno);
         return false;
     }
-    std::FILE *f = file_;
+    std::FILE* f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0 || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
         error_ = std::strerror(errno);
@@ -57,7 +58,8 @@ bool AtomicFile::commit() {
     return true;
 }
 
-bool read_whole_file(const std::string &path, std::string &contents, std::string &error) {
+bool read_file_start(const std::string& path, size_t max_bytes, std::string& contents,
+                     std::string& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -76,8 +78,9 @@ bool read_whole_file(const std::string &path, std::string &contents, std::string
     }
     contents.clear();
     char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (contents.size() < max_bytes) {
+        const size_t want = std::min(sizeof buffer, max_bytes - contents.size());
+        ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

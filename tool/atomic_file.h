@@ -8,22 +8,23 @@ class AtomicFile {
   public:
     explicit AtomicFile(std::string path);
     ~AtomicFile(); // removes the temporary file unless commit() succeeded
-    AtomicFile(const AtomicFile &) = delete;
-    AtomicFile &operator=(const AtomicFile &) = delete;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
 
     bool open();                            // false with error() set
-    bool write(const void *data, size_t n); // false with error() set
+    bool write(const void* data, size_t n); // false with error() set
     bool commit();                          // flush, sync, rename; false with error() set
-    const std::string &error() const { return error_; }
-    std::FILE *stream() { return file_; }
+    const std::string& error() const { return error_; }
+    std::FILE* stream() { return file_; }
 
   private:
     std::string path_;
     std::string temp_path_;
-    std::FILE *file_ = nullptr;
+    std::FILE* file_ = nullptr;
     bool committed_ = false;
     std::string error_;
 };
 
-// Reads a whole file; false with error set to the reason.
-bool read_whole_file(const std::string &path, std::string &contents, std::string &error);
+// Reads a regular file, at most max_bytes of it; false with error set to the reason.
+bool read_file_start(const std::string& path, size_t max_bytes, std::string& contents,
+                     std::string& error);

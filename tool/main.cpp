@@ -5,7 +5,7 @@
 
 namespace {
 
-const char *const usage = "usage: ripple-tool COMMAND [OPTIONS]\n"
+const char* const usage = "usage: ripple-tool COMMAND [OPTIONS]\n"
                           "\n"
                           "commands:\n"
                           "  render   run the demo on a scripted machine and write its frames\n"
@@ -13,8 +13,8 @@ const char *const usage = "usage: ripple-tool COMMAND [OPTIONS]\n"
                           "'ripple-tool COMMAND --help' describes a command.\n";
 
 struct Command {
-    const char *name;
-    int (*run)(int argc, char **argv);
+    const char* name;
+    int (*run)(int argc, char** argv);
 };
 
 const Command commands[] = {
@@ -23,7 +23,7 @@ const Command commands[] = {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "%s", usage);
         return 2;
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
         std::printf("%s", usage);
         return 0;
     }
-    for (const Command &command : commands)
+    for (const Command& command : commands)
         if (std::strcmp(argv[1], command.name) == 0)
             return command.run(argc - 2, argv + 2);
     std::fprintf(stderr, "ripple-tool: unknown command '%s'\n%s", argv[1], usage);

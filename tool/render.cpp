@@ -13,11 +13,11 @@
 
 namespace {
 
-const char *const render_usage =
+const char* const render_usage =
     "usage: ripple-tool render [--picture FILE] [--mouse X,Y]... [--frames N] --raw OUT\n";
 
-bool parse_u16(const char *text, uint16_t &value) {
-    char *end = nullptr;
+bool parse_u16(const char* text, uint16_t& value) {
+    char* end = nullptr;
     if (*text < '0' || *text > '9')
         return false;
     unsigned long v = std::strtoul(text, &end, 10);
@@ -27,16 +27,16 @@ bool parse_u16(const char *text, uint16_t &value) {
     return true;
 }
 
-bool parse_position(const char *text, scripted::MousePosition &at) {
-    const char *comma = std::strchr(text, ',');
+bool parse_position(const char* text, scripted::MousePosition& at) {
+    const char* comma = std::strchr(text, ',');
     if (!comma)
         return false;
     std::string x(text, comma);
     return parse_u16(x.c_str(), at.x) && parse_u16(comma + 1, at.y);
 }
 
-bool parse_count(const char *text, uint64_t &value) {
-    char *end = nullptr;
+bool parse_count(const char* text, uint64_t& value) {
+    char* end = nullptr;
     if (*text < '0' || *text > '9')
         return false;
     errno = 0;
@@ -47,14 +47,14 @@ bool parse_count(const char *text, uint64_t &value) {
     return true;
 }
 
-int bad_arguments(const char *why) {
+int bad_arguments(const char* why) {
     std::fprintf(stderr, "ripple-tool render: %s\n%s", why, render_usage);
     return 2;
 }
 
 } // namespace
 
-int render_command(int argc, char **argv) {
+int render_command(int argc, char** argv) {
     std::string picture_path = "piccy.raw";
     std::string raw_path;
     std::vector<scripted::MousePosition> mouse;
@@ -85,7 +85,8 @@ int render_command(int argc, char **argv) {
         return bad_arguments("--raw OUT is required");
 
     std::string contents, error;
-    if (!read_whole_file(picture_path, contents, error)) {
+    // The demo never reads past the palette, so neither does this.
+    if (!read_file_start(picture_path, frame_bytes + palette_bytes, contents, error)) {
         std::fprintf(stderr, "ripple-tool: %s: %s\n", picture_path.c_str(), error.c_str());
         return 1;
     }
@@ -102,7 +103,7 @@ int render_command(int argc, char **argv) {
     script.picture = std::vector<uint8_t>(contents.begin(), contents.end());
     script.keep_frames = false;
     script.log_passes = false;
-    script.on_frame = [&](const uint8_t *frame) {
+    script.on_frame = [&](const uint8_t* frame) {
         if (write_ok)
             write_ok = out.write(frame, frame_bytes);
     };

@@ -22,8 +22,8 @@ struct Block {
 };
 
 struct Machine {
-    const scripted::Script *script = nullptr;
-    scripted::Run *run = nullptr;
+    const scripted::Script* script = nullptr;
+    scripted::Run* run = nullptr;
     std::vector<Block> blocks;
     int allocations = 0;
     uint16_t next_segment = 0x1000;
@@ -77,7 +77,7 @@ void reset_effect_state() {
 
 namespace scripted {
 
-Run run(const scripted::Script &script) {
+Run run(const scripted::Script& script) {
     Run result;
     machine = Machine{};
     machine.script = &script;
@@ -86,7 +86,7 @@ Run run(const scripted::Script &script) {
     reset_effect_state();
     try {
         ripple_main();
-    } catch (const Exit &exit) {
+    } catch (const Exit& exit) {
         result.exit_status = exit.status;
     }
     machine.blocks.clear();
@@ -116,7 +116,7 @@ void upload_palette() {
 
 uint8_t read_key_port() {
     close_pass();
-    const scripted::Script &s = *machine.script;
+    const scripted::Script& s = *machine.script;
     const uint64_t poll = machine.key_polls++;
     uint8_t byte;
     if (!s.key_polls.empty())
@@ -128,7 +128,7 @@ uint8_t read_key_port() {
 }
 
 void read_mouse() {
-    const auto &path = machine.script->mouse;
+    const auto& path = machine.script->mouse;
     const uint64_t pass = machine.mouse_reads++;
     const scripted::MousePosition at = path.empty()
                                            ? scripted::MousePosition{320, 100}
@@ -139,10 +139,10 @@ void read_mouse() {
     log_pass(event(Call::read_mouse, static_cast<uint32_t>(at.x) << 16 | at.y));
 }
 
-uint8_t *segment_memory(uint16_t segment) {
+uint8_t* segment_memory(uint16_t segment) {
     if (segment == video_segment)
         return machine.video.get();
-    for (const Block &block : machine.blocks)
+    for (const Block& block : machine.blocks)
         if (block.segment == segment)
             return block.memory.get();
     std::fprintf(stderr, "scripted machine: segment %04Xh is not a block\n", segment);
@@ -166,7 +166,7 @@ void dos_free(uint16_t segment) {
     // The memory stays reachable until the run ends, as it would under DOS.
 }
 
-bool dos_open_read_write(const char *name, uint16_t *handle) {
+bool dos_open_read_write(const char* name, uint16_t* handle) {
     const bool opened = std::strcmp(name, "piccy.raw") == 0 && machine.script->picture.has_value();
     log(event(Call::open, opened ? 1u : 0u, 0, name));
     if (opened) {
@@ -176,8 +176,8 @@ bool dos_open_read_write(const char *name, uint16_t *handle) {
     return opened;
 }
 
-void dos_read(uint16_t, uint8_t *destination, uint16_t count) {
-    const std::vector<uint8_t> &file = *machine.script->picture;
+void dos_read(uint16_t, uint8_t* destination, uint16_t count) {
+    const std::vector<uint8_t>& file = *machine.script->picture;
     const size_t left =
         file.size() > machine.file_position ? file.size() - machine.file_position : 0;
     const size_t n = count < left ? count : left;
@@ -191,7 +191,7 @@ void dos_close(uint16_t) {
     log(event(Call::close));
 }
 
-void dos_write_stdout(const char *text) {
+void dos_write_stdout(const char* text) {
     log(event(Call::message, 0, 0, text));
 }
 

@@ -27,7 +27,7 @@ struct Script {
     // Contents of piccy.raw; no value: the open fails.
     std::optional<std::vector<uint8_t>> picture;
     // Receives the 64,000 bytes of video memory at the end of every pass.
-    std::function<void(const uint8_t *frame)> on_frame;
+    std::function<void(const uint8_t* frame)> on_frame;
     // Keep frames in Run::frames and log per-pass calls; off for very long runs.
     bool keep_frames = true;
     bool log_passes = true;
@@ -64,6 +64,6 @@ struct Run {
 };
 
 // Runs the program from a fresh start (all effect state zero) to its end.
-Run run(const Script &script);
+Run run(const Script& script);
 
 } // namespace scripted
