@@ -15,7 +15,8 @@ need_packages() {
 }
 
 # Packages every build on this machine needs.
-build_packages=(cmake ninja-build g++ pkg-config libgtest-dev)
+build_packages=(cmake ninja-build g++ pkg-config libgtest-dev
+    libsdl2-image-dev libimagequant-dev libpng-dev libgif-dev)
 
 # Configures and builds the desktop, scripted target, tools and tests in build/.
 build_host() {

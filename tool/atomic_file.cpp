@@ -43,14 +43,30 @@ bool AtomicFile::write(const void* data, size_t n) {
     return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit(bool replace) {
     if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) {
         error_ = std::strerror(errno);
         return false;
     }
     std::FILE* f = file_;
     file_ = nullptr;
-    if (std::fclose(f) != 0 || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    if (std::fclose(f) != 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    if (!replace) {
+        // link() refuses an existing name, so no check-then-write race can clobber a file.
+        if (link(temp_path_.c_str(), path_.c_str()) == 0) {
+            unlink(temp_path_.c_str());
+        } else if (errno == EEXIST || access(path_.c_str(), F_OK) == 0) {
+            error_ = "already exists (--force replaces it)";
+            return false;
+        } else if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+            // A file system without hard links: the check above has to do.
+            error_ = std::strerror(errno);
+            return false;
+        }
+    } else if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
         error_ = std::strerror(errno);
         return false;
     }

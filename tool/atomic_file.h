@@ -13,7 +13,9 @@ class AtomicFile {
 
     bool open();                            // false with error() set
     bool write(const void* data, size_t n); // false with error() set
-    bool commit();                          // flush, sync, rename; false with error() set
+    // Flush, sync, rename; false with error() set. Without replace, an existing file at the
+    // path is kept and commit() fails.
+    bool commit(bool replace = true);
     const std::string& error() const { return error_; }
     std::FILE* stream() { return file_; }
 

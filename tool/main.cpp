@@ -8,9 +8,13 @@ namespace {
 const char* const usage = "usage: ripple-tool COMMAND [OPTIONS]\n"
                           "\n"
                           "commands:\n"
+                          "  export   write a picture file as a PNG\n"
                           "  render   run the demo on a scripted machine and write its frames\n"
+                          "  sample   draw the bundled picture\n"
                           "\n"
-                          "'ripple-tool COMMAND --help' describes a command.\n";
+                          "'ripple-tool COMMAND --help' describes a command.\n"
+                          "\n"
+                          "example: ripple-tool export assets/piccy.raw -o piccy.png\n";
 
 struct Command {
     const char* name;
@@ -19,6 +23,8 @@ struct Command {
 
 const Command commands[] = {
     {"render", render_command},
+    {"export", export_command},
+    {"sample", sample_command},
 };
 
 } // namespace

@@ -14,7 +14,18 @@
 namespace {
 
 const char* const render_usage =
-    "usage: ripple-tool render [--picture FILE] [--mouse X,Y]... [--frames N] --raw OUT\n";
+    "usage: ripple-tool render [--picture FILE] [--mouse X,Y]... [--frames N] --raw OUT\n"
+    "\n"
+    "Runs the demo's own program flow on a scripted machine and writes the video memory\n"
+    "after each pass of the frame loop.\n"
+    "\n"
+    "  --picture FILE  picture file (default piccy.raw)\n"
+    "  --mouse X,Y     the mouse position of one pass in driver units, 0 to 65535 each;\n"
+    "                  give it once per pass, the last one repeats (default 320,100)\n"
+    "  --frames N      passes before Esc (default 1)\n"
+    "  --raw OUT       N x 64,000 bytes of palette indices, border included\n"
+    "\n"
+    "example: ripple-tool render --picture assets/piccy.raw --frames 3 --raw frames.raw\n";
 
 bool parse_u16(const char* text, uint16_t& value) {
     char* end = nullptr;

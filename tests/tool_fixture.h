@@ -1,0 +1,58 @@
+// Runs ripple-tool in a scratch directory of its own.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+class ToolDirectory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ripple-tool-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    }
+    std::vector<uint8_t> read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool exists(const std::string& name) const {
+        struct stat st;
+        return lstat(path(name).c_str(), &st) == 0;
+    }
+    // The names in dir, one per line, sorted.
+    std::string listing() const {
+        const std::string list = path(".listing");
+        std::system(("ls '" + dir + "' > '" + list + "'").c_str());
+        std::ifstream in(list);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::remove(list.c_str());
+        return text;
+    }
+    // Runs the tool in dir; returns its exit status, with stdout in out and stderr in err.
+    int tool(const std::string& args) {
+        const std::string command = "cd '" + dir + "' && " RIPPLE_TOOL " " + args + " >'" + dir +
+                                    "/.stdout' 2>'" + dir + "/.stderr' </dev/null";
+        const int status = std::system(command.c_str());
+        const auto o = read(".stdout"), e = read(".stderr");
+        out.assign(o.begin(), o.end());
+        err.assign(e.begin(), e.end());
+        std::remove(path(".stdout").c_str());
+        std::remove(path(".stderr").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string dir, out, err;
+};

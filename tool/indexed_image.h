@@ -1,0 +1,40 @@
+// Palette-index images as ripple-tool writes them: frames and pictures, optionally enlarged
+// and shown with the display's tall pixels.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr size_t picture_file_bytes = 64000 + 768;
+constexpr int max_output_scale = 8;
+
+// A VGA DAC value as the 8-bit level the display shows. The DAC takes the low 6 bits and
+// its output is linear from 0 (black) to 63 (full).
+inline uint8_t dac_to_8bit(uint8_t value) {
+    const int six = value & 63;
+    return static_cast<uint8_t>((six * 255 * 2 + 63) / (2 * 63));
+}
+
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // width x height indices, row by row from the top
+    std::vector<uint8_t> palette; // 256 x (red, green, blue), 8-bit levels
+};
+
+// How a 320 x 200 frame is laid out in an output file.
+struct OutputShape {
+    int scale = 1;       // every pixel becomes scale x scale
+    bool aspect = false; // rows 1.2 times as tall, as on a 4:3 display (exact at scale 5)
+};
+
+int output_width(const OutputShape& shape);
+int output_height(const OutputShape& shape);
+
+// The frame (64,000 indices) laid out as shape asks; palette6 is 768 DAC values.
+IndexedImage shape_frame(const uint8_t* frame, const uint8_t* palette6, const OutputShape& shape);
+
+// PNG with a palette, written atomically. False with error set to the reason.
+bool write_png(const std::string& path, const IndexedImage& image, std::string& error);
+// The PNG bytes themselves.
+bool encode_png(const IndexedImage& image, std::vector<uint8_t>& png, std::string& error);
