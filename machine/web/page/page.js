@@ -1,0 +1,215 @@
+// The page around the program: one fresh wasm instance per run, the canvas and the text
+// screen it draws on, the keyboard and pointer it reads, and restarts.
+import { scan_code, mouse_position } from './input.js';
+import { RetraceClock } from './retrace_clock.js';
+import { TextScreen } from './text_screen.js';
+
+const display = document.getElementById('display');
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d', { alpha: false });
+const image = context.createImageData(320, 200);
+const text = document.getElementById('text');
+const controls = document.getElementById('controls');
+const notice = document.getElementById('notice');
+
+// The keyboard controller and the mouse driver belong to the machine, not to one run: they
+// keep their state across restarts. The mouse starts at the centre of the screen.
+const input = { scan_code: 0, mouse_x: 320, mouse_y: 100 };
+
+let wasm_binary = null;
+let picture = null; // contents of piccy.raw for the next run; null: there is none
+let current = null; // the page side of the run in progress or last ended
+
+function tell(message) {
+    notice.textContent = message;
+    notice.hidden = !message;
+}
+
+// What the program's machine layer (web.cpp) calls, for one run.
+class Run {
+    constructor() {
+        this.input = input;
+        this.clock = new RetraceClock();
+        this.screen = new TextScreen();
+        this.waiting = null;
+        this.frame_request = 0;
+        this.ended = false;
+        this.abandoned = false;
+    }
+
+    set_mode(mode) {
+        const graphics = mode === 0x13;
+        canvas.hidden = !graphics;
+        text.hidden = graphics;
+        if (graphics) {
+            context.fillStyle = '#000';
+            context.fillRect(0, 0, canvas.width, canvas.height);
+        }
+        this.screen.clear();
+        text.textContent = this.screen.toString();
+    }
+
+    write_text(message) {
+        this.screen.write(message);
+        text.textContent = this.screen.toString();
+    }
+
+    // frame() gives the finished frame as RGBA bytes; wake_up() resumes the program.
+    wait_retrace(frame, wake_up) {
+        if (this.clock.request()) {
+            wake_up(); // that retrace began before the frame on show: the program runs on
+            return;
+        }
+        this.waiting = { frame, wake_up, shown: false };
+        this.frame_request = requestAnimationFrame((time) => this.animation_frame(time));
+    }
+
+    animation_frame(time) {
+        const waiting = this.waiting;
+        if (!waiting.shown) {
+            image.data.set(waiting.frame());
+            context.putImageData(image, 0, 0);
+            waiting.shown = true;
+        }
+        if (!this.clock.arrive(time)) {
+            this.frame_request = requestAnimationFrame((t) => this.animation_frame(t));
+            return;
+        }
+        this.waiting = null;
+        try {
+            waiting.wake_up();
+        } catch (error) {
+            // Ending the process unwinds the wasm stack with an exception of its own.
+            if (!this.ended)
+                this.crash(error);
+        }
+    }
+
+    report_exit(status) {
+        this.ended = true;
+        document.body.dataset.exitStatus = String(status);
+        controls.hidden = false;
+        if (document.fullscreenElement)
+            document.exitFullscreen().catch(() => {});
+    }
+
+    crash(what) {
+        if (this.ended)
+            return;
+        this.ended = true;
+        console.error(what);
+        tell(`The program stopped: ${what}`);
+        controls.hidden = false;
+    }
+
+    abandon() {
+        this.abandoned = true;
+        this.ended = true;
+        cancelAnimationFrame(this.frame_request);
+    }
+}
+
+async function fetch_bytes(url) {
+    try {
+        const response = await fetch(url, { cache: 'no-store' });
+        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+    } catch {
+        return null;
+    }
+}
+
+function start() {
+    if (current)
+        current.abandon();
+    const run = new Run();
+    current = run;
+    delete document.body.dataset.exitStatus;
+    controls.hidden = true;
+    tell('');
+    // The program starts on the text screen, as it would from a DOS prompt.
+    canvas.hidden = true;
+    text.hidden = false;
+    text.textContent = '';
+    const file = picture;
+    create_ripple({
+        machine: run,
+        wasmBinary: wasm_binary,
+        preRun: [
+            (module) => {
+                if (file)
+                    module.FS.writeFile('piccy.raw', file);
+            },
+        ],
+        print: (line) => console.log(line),
+        printErr: (line) => console.warn(line),
+        onAbort: (what) => run.crash(what),
+    }).catch((error) => run.crash(error));
+}
+
+function running() {
+    return current && !current.ended;
+}
+
+window.addEventListener('keydown', (event) => {
+    const code = scan_code(event.code, true);
+    if (code !== undefined)
+        input.scan_code = code;
+    if (!running()) {
+        if (event.code === 'Enter' || event.code === 'NumpadEnter') {
+            event.preventDefault();
+            start();
+        }
+        return;
+    }
+    // Keys go to the program, except those that work the browser itself.
+    if (code !== undefined && !event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.code))
+        event.preventDefault();
+});
+
+window.addEventListener('keyup', (event) => {
+    const code = scan_code(event.code, false);
+    if (code !== undefined)
+        input.scan_code = code;
+});
+
+function follow_pointer(event) {
+    const at = mouse_position(event.clientX, event.clientY, display.getBoundingClientRect());
+    input.mouse_x = at.x;
+    input.mouse_y = at.y;
+}
+window.addEventListener('pointermove', follow_pointer);
+window.addEventListener('pointerdown', follow_pointer);
+
+// A click or a tap on the screen asks for real full screen; the keyboard lock keeps Esc
+// for the program instead of leaving full screen with it.
+display.addEventListener('click', () => {
+    if (!running() || document.fullscreenElement || !document.documentElement.requestFullscreen)
+        return;
+    document.documentElement
+        .requestFullscreen()
+        .then(() => navigator.keyboard?.lock?.(['Escape']))
+        .catch(() => {});
+});
+
+document.getElementById('restart').addEventListener('click', () => start());
+
+// A dropped picture file replaces piccy.raw and starts the demo again with it.
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer?.files?.[0];
+    if (!file)
+        return;
+    if (!/\.raw$/i.test(file.name)) {
+        tell(`${file.name} is not a .raw picture (64,000 pixels, then a 768-byte palette).`);
+        return;
+    }
+    picture = new Uint8Array(await file.arrayBuffer());
+    start();
+});
+
+[wasm_binary, picture] = await Promise.all([fetch_bytes('ripple.wasm'), fetch_bytes('piccy.raw')]);
+if (wasm_binary)
+    start();
+else
+    tell('ripple.wasm could not be loaded from beside this page.');
