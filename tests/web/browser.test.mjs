@@ -192,6 +192,14 @@ test('mouse and touch move the rings; the pointer is held at the screen edges', 
     await wait_for_frame(page, frames_for(0, 197));
     await page.touchscreen.tap(160 + 960, 720);
     await wait_for_frame(page, frames_for(480, 150));
+    // A finger dragged across the screen takes the rings with it.
+    const touch = await page.context().newCDPSession(page);
+    await touch.send('Input.dispatchTouchEvent',
+                     { type: 'touchStart', touchPoints: [{ x: 160 + 640, y: 96 }] });
+    await touch.send('Input.dispatchTouchEvent',
+                     { type: 'touchMove', touchPoints: [{ x: 160 + 1200, y: 192 }] });
+    await wait_for_frame(page, frames_for(600, 40));
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await page.context().close();
 });
 
