@@ -175,7 +175,7 @@ TEST_F(ToolExport, BundledPictureIsComplete) {
 }
 
 TEST_F(ToolExport, HelpForEveryCommand) {
-    for (const char* command : {"", "export ", "render ", "sample "}) {
+    for (const char* command : {"", "import ", "export ", "render ", "sample "}) {
         EXPECT_EQ(tool(std::string(command) + "--help"), 0) << command;
         EXPECT_NE(out.find("usage:"), std::string::npos) << command;
         EXPECT_NE(out.find("example:"), std::string::npos) << command;

@@ -5,16 +5,18 @@
 
 namespace {
 
-const char* const usage = "usage: ripple-tool COMMAND [OPTIONS]\n"
-                          "\n"
-                          "commands:\n"
-                          "  export   write a picture file as a PNG\n"
-                          "  render   run the demo on a scripted machine and write its frames\n"
-                          "  sample   draw the bundled picture\n"
-                          "\n"
-                          "'ripple-tool COMMAND --help' describes a command.\n"
-                          "\n"
-                          "example: ripple-tool export assets/piccy.raw -o piccy.png\n";
+const char* const usage =
+    "usage: ripple-tool COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  import   turn an image (PNG, JPEG, GIF, BMP, ...) into a picture file\n"
+    "  export   write a picture file as a PNG\n"
+    "  render   run the demo on a scripted machine and write its frames\n"
+    "  sample   draw the bundled picture\n"
+    "\n"
+    "'ripple-tool COMMAND --help' describes a command.\n"
+    "\n"
+    "example: ripple-tool export assets/piccy.raw -o piccy.png\n";
 
 struct Command {
     const char* name;
@@ -22,6 +24,7 @@ struct Command {
 };
 
 const Command commands[] = {
+    {"import", import_command},
     {"render", render_command},
     {"export", export_command},
     {"sample", sample_command},
