@@ -24,11 +24,11 @@ const page_files = ['index.html', 'page.css', 'page.js', 'input.js', 'retrace_cl
 // A picture with detail everywhere, so that every phase and position gives its own frame;
 // 256 distinct palette colours, entry 0 not black (it shows in the border), and palette
 // bytes above 63 whose top bits the DAC must drop.
-function test_picture() {
+function test_picture(variant = 0) {
     const bytes = new Uint8Array(64000 + 768);
     for (let y = 0; y < 200; y++)
         for (let x = 0; x < 320; x++)
-            bytes[y * 320 + x] = (x * 7 + y * 13 + ((x * y) >> 3)) & 255;
+            bytes[y * 320 + x] = (x * 7 + y * (13 + variant) + ((x * y) >> 3)) & 255;
     for (let i = 0; i < 256; i++) {
         bytes[64000 + i * 3] = i & 63;
         bytes[64000 + i * 3 + 1] = (i >> 6) * 21;
@@ -41,23 +41,27 @@ const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // The 256 frames ripple-tool renders with the mouse held at x, y, as the canvas would hold
 // them (RGBA, 6-bit DAC values widened to 8 bits), keyed by their hash.
-function frames_for(x, y) {
-    const out = join(work, `frames-${x}-${y}.raw`);
-    execFileSync(tool, ['render', '--picture', picture_path, '--mouse', `${x},${y}`,
+function frames_for(x, y, bytes = picture) {
+    const input = join(work, 'render-input.raw');
+    const out = join(work, 'render-output.raw');
+    writeFileSync(input, bytes);
+    execFileSync(tool, ['render', '--picture', input, '--mouse', `${x},${y}`,
                         '--frames', '256', '--raw', out]);
     const indices = readFileSync(out);
     const colour = [];
     for (let i = 0; i < 256; i++) {
         const widen = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
-        const p = picture.subarray(64000 + i * 3);
+        const p = bytes.subarray(64000 + i * 3);
         colour.push([widen(p[0]), widen(p[1]), widen(p[2]), 255]);
     }
     const by_hash = new Map();
     const rgba = new Uint8Array(256000);
+    const pixels = new Uint32Array(rgba.buffer);
+    const words = new Uint32Array(new Uint8Array(colour.flat()).buffer);
     for (let phase = 0; phase < 256; phase++) {
         const frame = indices.subarray(phase * 64000, (phase + 1) * 64000);
         for (let i = 0; i < 64000; i++)
-            rgba.set(colour[frame[i]], i * 4);
+            pixels[i] = words[frame[i]];
         by_hash.set(sha(rgba), phase);
     }
     assert.equal(by_hash.size, 256, 'the test picture gives 256 different frames');
@@ -127,7 +131,7 @@ async function running(page) {
                                null, { timeout: 5000 });
 }
 
-let work, picture, picture_path, browser, with_picture, without_picture, centre;
+let work, picture, browser, with_picture, without_picture, centre;
 
 function site(name, with_file) {
     const folder = join(work, name);
@@ -151,8 +155,6 @@ async function open_page(url, options = {}) {
 before(async () => {
     work = mkdtempSync(join(tmpdir(), 'ripple-web-'));
     picture = test_picture();
-    picture_path = join(work, 'test.raw');
-    writeFileSync(picture_path, picture);
     with_picture = await site('with', true);
     without_picture = await site('without', false);
     centre = frames_for(320, 100);
@@ -217,19 +219,35 @@ test('Esc ends the run on an empty text screen with status 0; Enter runs it agai
     await page.context().close();
 });
 
+function drop_file(page, name, bytes) {
+    return page.evaluate(([name, base64]) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes], name));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer,
+                                                            bubbles: true, cancelable: true }));
+    }, [name, Buffer.from(bytes).toString('base64')]);
+}
+
 test('without piccy.raw the page says so with status 10; a dropped picture runs', async () => {
     const page = await open_page(without_picture.url);
     const ended = await exit_status(page);
     assert.deepEqual(ended, { status: '10', canvas_shown: false, text_shown: true,
                               text: 'pic-file not found.\n' });
-    await page.evaluate((base64) => {
-        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([bytes], 'mine.RAW'));
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer,
-                                                            bubbles: true, cancelable: true }));
-    }, Buffer.from(picture).toString('base64'));
+    await drop_file(page, 'mine.RAW', picture);
     await running(page);
     await wait_for_frame(page, centre);
+    await page.context().close();
+});
+
+test('a picture dropped during a run replaces it; other files are refused', async () => {
+    const page = await open_page(with_picture.url);
+    await wait_for_frame(page, centre);
+    await drop_file(page, 'notes.txt', test_picture(1));
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    await wait_for_frame(page, centre); // still the first run
+    const other = frames_for(320, 100, test_picture(1));
+    await drop_file(page, 'other.raw', test_picture(1));
+    await wait_for_frame(page, other);
     await page.context().close();
 });

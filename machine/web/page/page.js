@@ -65,6 +65,8 @@ class Run {
     }
 
     animation_frame(time) {
+        if (this.abandoned)
+            return;
         const waiting = this.waiting;
         if (!waiting.shown) {
             image.data.set(waiting.frame());
@@ -209,7 +211,7 @@ window.addEventListener('drop', async (event) => {
 });
 
 [wasm_binary, picture] = await Promise.all([fetch_bytes('ripple.wasm'), fetch_bytes('piccy.raw')]);
-if (wasm_binary)
-    start();
+if (!wasm_binary || typeof create_ripple !== 'function')
+    tell('ripple.js and ripple.wasm could not be loaded from beside this page.');
 else
-    tell('ripple.wasm could not be loaded from beside this page.');
+    start();
