@@ -13,7 +13,7 @@ const char* const import_usage =
     "usage: ripple-tool import IMAGE [-o FILE] [--fit cover|contain|stretch] [--no-dither]\n"
     "                          [--force]\n"
     "\n"
-    "Turns an image (PNG, JPEG, GIF's first frame, BMP, TGA, TIFF, WebP, ...) into a picture\n"
+    "Turns an image (PNG, JPEG, GIF's first frame, BMP, TIFF, WebP, ...) into a picture\n"
     "file for the demo: scaled to 320 x 200 for the 4:3 screen (pixels 1.2 times as tall as\n"
     "wide, so a 4:3 photo fills it undistorted), averaged where it shrinks, then 256 colours\n"
     "of 6-bit DAC values, ordered from dark to light.\n"
