@@ -1,5 +1,4 @@
 #include "effect/effect.h"
-#include "machine/machine.h"
 
 void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
                        uint16_t phase) {
@@ -17,9 +16,4 @@ void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_
             field[p++] = static_cast<uint8_t>(wave_table[index] >> 2);
         }
     }
-}
-
-void build_height_field() {
-    wave_phase = static_cast<uint16_t>(wave_phase - 50);
-    fill_height_field(segment_memory(height_field_segment), mouse_x, mouse_y, wave_phase);
 }

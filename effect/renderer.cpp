@@ -1,5 +1,4 @@
 #include "effect/effect.h"
-#include "machine/machine.h"
 
 // Signed difference of two heights: taken between bytes, kept to 8 bits, widened with its sign.
 static inline int16_t height_slope(uint8_t a, uint8_t b) {
@@ -22,9 +21,4 @@ void render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* pic
             destination[p] = source < frame_bytes ? picture[source] : 0;
         }
     }
-}
-
-void render_displaced(uint16_t destination) {
-    render_frame(segment_memory(destination), segment_memory(height_field_segment),
-                 segment_memory(picture_block_segment));
 }
