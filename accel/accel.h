@@ -12,7 +12,7 @@ void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mou
 void render_frame_sse2(uint8_t* destination, const uint8_t* field, const uint8_t* picture);
 void render_frame_avx2(uint8_t* destination, const uint8_t* field, const uint8_t* picture);
 
-// Whether this CPU and the operating system run AVX2 code.
+// Whether this CPU and the operating system run the AVX2 versions.
 bool cpu_has_avx2();
 
 // The fastest version this CPU runs.

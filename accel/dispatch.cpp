@@ -2,7 +2,8 @@
 
 bool cpu_has_avx2() {
     // libgcc's check includes the operating system's support for the wide registers.
-    return __builtin_cpu_supports("avx2");
+    // The AVX2 versions use BMI1 too, which every AVX2 processor so far has.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
 
 void fast_fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,

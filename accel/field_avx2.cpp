@@ -1,4 +1,4 @@
-// The ring field, 32 pixels at a time. Compiled for AVX2; called only where the CPU has it.
+// The ring field, 64 pixels at a time. Compiled for AVX2; called only where the CPU has it.
 #include <immintrin.h>
 #include <string.h>
 
@@ -7,42 +7,80 @@
 
 namespace {
 
-// The heights of the 256 wave indices as 16 tables of 16, each in both halves of a register,
-// so that a byte shuffle looks up the low four bits of an index.
+// The heights of the 256 wave indices in a form that byte shuffles look up: index 16a + b
+// has height least[a] + rise, where rise (0..15) is the low half of packed[a][b] for a < 8 and
+// the high half of packed[a - 8][b] for a >= 8. A shuffle looks up 16 bytes and works within
+// each 128-bit half, so every table fills both halves of its register.
 struct height_tables {
-    __m256i part[16];
+    __m256i packed[8];
+    __m256i least;
 };
 
-height_tables split_heights() {
-    height_tables t;
+// False when some run of 16 heights spans more than 15 levels; the cosine spans at most 12.
+bool split_heights(height_tables* t) {
+    uint8_t heights[256], least[16];
+    for (int i = 0; i < 256; i++)
+        heights[i] = static_cast<uint8_t>(wave_table[i] >> 2);
     for (int a = 0; a < 16; a++) {
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wave_table + 16 * a));
-        const __m128i heights = _mm_and_si128(_mm_srli_epi16(raw, 2), _mm_set1_epi8(0x3F));
-        t.part[a] = _mm256_broadcastsi128_si256(heights);
+        least[a] = heights[16 * a];
+        for (int b = 1; b < 16; b++)
+            least[a] = heights[16 * a + b] < least[a] ? heights[16 * a + b] : least[a];
     }
-    return t;
+    alignas(16) uint8_t packed[8][16];
+    for (int a = 0; a < 8; a++)
+        for (int b = 0; b < 16; b++) {
+            const int low_rise = heights[16 * a + b] - least[a];
+            const int high_rise = heights[16 * (a + 8) + b] - least[a + 8];
+            if (low_rise > 15 || high_rise > 15)
+                return false;
+            packed[a][b] = static_cast<uint8_t>(low_rise | high_rise << 4);
+        }
+    for (int a = 0; a < 8; a++)
+        t->packed[a] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(packed[a])));
+    t->least =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(least)));
+    return true;
 }
 
-// heights[index] for 32 indices: each of the 16 tables answers for the lanes whose high four
-// bits name it.
-inline __m256i look_up(const height_tables& t, __m256i index) {
-    const __m256i low = _mm256_and_si256(index, _mm256_set1_epi8(0x0F));
-    const __m256i high = _mm256_and_si256(index, _mm256_set1_epi8(static_cast<char>(0xF0)));
-    __m256i result = _mm256_shuffle_epi8(t.part[0], low);
-    for (int a = 1; a < 16; a++) {
-        const __m256i mine = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(a << 4)));
-        result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(t.part[a], low), mine);
-    }
-    return result;
+// A byte blend on bit n of each index (n < 8): shifting words left moves bit n of every byte
+// to bit 7 of the same byte, the bit the blend looks at.
+template <int n>
+[[gnu::always_inline]] inline __m256i pick_on_bit(__m256i index, __m256i clear, __m256i set) {
+    return _mm256_blendv_epi8(clear, set, _mm256_slli_epi16(index, 7 - n));
+}
+
+// The heights of 32 wave indices.
+[[gnu::always_inline]] inline __m256i look_up(const height_tables& t, __m256i index) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i b = _mm256_and_si256(index, nibble);
+    // The packed byte of table a mod 8, chosen by bits 4, 5 and 6 of the index.
+    __m256i level1[4];
+    for (int i = 0; i < 4; i++)
+        level1[i] = pick_on_bit<4>(index, _mm256_shuffle_epi8(t.packed[2 * i], b),
+                                   _mm256_shuffle_epi8(t.packed[2 * i + 1], b));
+    const __m256i level2a = pick_on_bit<5>(index, level1[0], level1[1]);
+    const __m256i level2b = pick_on_bit<5>(index, level1[2], level1[3]);
+    const __m256i packed = pick_on_bit<6>(index, level2a, level2b);
+    // Bit 7 chooses the half.
+    const __m256i rise =
+        _mm256_blendv_epi8(_mm256_and_si256(packed, nibble),
+                           _mm256_and_si256(_mm256_srli_epi16(packed, 4), nibble), index);
+    const __m256i a = _mm256_and_si256(_mm256_srli_epi16(index, 4), nibble);
+    return _mm256_add_epi8(_mm256_shuffle_epi8(t.least, a), rise);
 }
 
 } // namespace
 
 void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
                             uint16_t phase) {
+    height_tables tables;
+    if (!split_heights(&tables)) {
+        fill_height_field(field, mouse_x_units, mouse_y_units, phase);
+        return;
+    }
     field_row_parts parts;
     split_along_sum(&parts, mouse_x_units);
-    const height_tables tables = split_heights();
     // A row depends on its start only modulo 4,096, so rows at the same distance from the
     // centre row come out equal; each such row after the first is a copy.
     uint8_t first_with_start[4096];

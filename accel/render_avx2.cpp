@@ -1,5 +1,6 @@
-// The displacement renderer, 16 pixels at a time. Compiled for AVX2; called only where the CPU
-// has it.
+// The displacement renderer, 16 pixels at a time: the source offsets in vector lanes, then
+// the picture bytes one by one into vector lanes (a gather instruction is slower than single
+// loads here). Compiled for AVX2; called only where the CPU has it.
 #include <immintrin.h>
 
 #include "accel/accel.h"
@@ -7,18 +8,21 @@
 
 namespace {
 
-// picture[source] for 8 sources below 64,000 (32-bit lanes): each lane reads the aligned
-// four bytes that hold its byte, which stay inside the 64,000-byte picture.
-inline __m256i fetch(const uint8_t* picture, __m256i source) {
-    const __m256i word = _mm256_andnot_si256(_mm256_set1_epi32(3), source);
-    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(source, _mm256_set1_epi32(3)), 3);
-    const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(picture), word, 1);
-    return _mm256_and_si256(_mm256_srlv_epi32(four, shift), _mm256_set1_epi32(0xFF));
+// The picture bytes at four 16-bit offsets, into bytes `at` .. `at` + 3 of `into`.
+template <int at>
+[[gnu::always_inline]] inline __m128i insert_four(__m128i into, const uint8_t* picture,
+                                                  uint64_t four) {
+    // One bit-field extract per offset rather than a copy, a shift and a zero extension.
+    into = _mm_insert_epi8(into, picture[four & 0xFFFF], at);
+    into = _mm_insert_epi8(into, picture[_bextr_u64(four, 16, 16)], at + 1);
+    into = _mm_insert_epi8(into, picture[_bextr_u64(four, 32, 16)], at + 2);
+    return _mm_insert_epi8(into, picture[four >> 48], at + 3);
 }
 
-// Frame bytes p .. p + 15 of row y, whose first column is x.
-inline void render_16(uint8_t* destination, const uint8_t* field, const uint8_t* picture, int p,
-                      __m256i row_y, __m256i columns) {
+// Frame bytes p .. p + 15 of row y; `columns` holds their column numbers.
+[[gnu::always_inline]] inline void render_16(uint8_t* destination, const uint8_t* field,
+                                             const uint8_t* picture, int p, __m256i row_y,
+                                             __m256i columns) {
     auto bytes = [&](int at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at));
     };
@@ -30,18 +34,20 @@ inline void render_16(uint8_t* destination, const uint8_t* field, const uint8_t*
     const __m256i row = _mm256_max_epi16(_mm256_add_epi16(row_y, dy), _mm256_setzero_si256());
     const __m256i source = _mm256_add_epi16(_mm256_mullo_epi16(row, _mm256_set1_epi16(320)),
                                             _mm256_add_epi16(columns, dx));
-    // Sources from 64,000 on read 0: fetch from 63,999 and clear those lanes afterwards.
-    const __m256i last = _mm256_set1_epi16(static_cast<short>(frame_bytes - 1));
-    const __m256i clamped = _mm256_min_epu16(source, last);
+    // Sources from 64,000 on read 0: fetch from 63,999 and clear those bytes afterwards.
+    const __m256i clamped =
+        _mm256_min_epu16(source, _mm256_set1_epi16(static_cast<short>(frame_bytes - 1)));
     const __m256i inside = _mm256_cmpeq_epi16(clamped, source);
-    const __m256i low = fetch(picture, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(clamped)));
-    const __m256i high =
-        fetch(picture, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(clamped, 1)));
-    // packus works within 128-bit halves; the permute puts the 16 words back in order.
-    const __m256i words =
-        _mm256_and_si256(_mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8), inside);
-    const __m256i packed = _mm256_packus_epi16(words, words);
-    const __m128i pixels = _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+    const __m128i low = _mm256_castsi256_si128(clamped);
+    const __m128i high = _mm256_extracti128_si256(clamped, 1);
+    // Two independent chains of inserts, so that each waits on half as many.
+    __m128i first = insert_four<0>(_mm_setzero_si128(), picture, _mm_cvtsi128_si64(low));
+    __m128i second = insert_four<8>(_mm_setzero_si128(), picture, _mm_cvtsi128_si64(high));
+    first = insert_four<4>(first, picture, _mm_extract_epi64(low, 1));
+    second = insert_four<12>(second, picture, _mm_extract_epi64(high, 1));
+    const __m128i inside_bytes =
+        _mm_packs_epi16(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1));
+    const __m128i pixels = _mm_and_si128(_mm_or_si128(first, second), inside_bytes);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + p), pixels);
 }
 
@@ -52,13 +58,16 @@ void render_frame_avx2(uint8_t* destination, const uint8_t* field, const uint8_t
     // Columns 1..318 as 19 blocks of 16 from column 1 and one more ending at column 318,
     // which overlaps the one before it and writes the same bytes again.
     constexpr int last_block = frame_width - 1 - 16;
+    const __m256i step = _mm256_set1_epi16(16);
     for (int y = 1; y < frame_height - 1; y++) {
         const __m256i row_y = _mm256_set1_epi16(static_cast<short>(y));
         const int row_start = y * frame_width;
-        for (int x = 1; x < last_block; x += 16)
-            render_16(destination, field, picture, row_start + x, row_y,
-                      _mm256_add_epi16(lanes, _mm256_set1_epi16(static_cast<short>(x))));
+        __m256i columns = _mm256_add_epi16(lanes, _mm256_set1_epi16(1));
+        for (int x = 1; x < last_block; x += 16) {
+            render_16(destination, field, picture, row_start + x, row_y, columns);
+            columns = _mm256_add_epi16(columns, step);
+        }
         render_16(destination, field, picture, row_start + last_block, row_y,
-                  _mm256_add_epi16(lanes, _mm256_set1_epi16(static_cast<short>(last_block))));
+                  _mm256_add_epi16(lanes, _mm256_set1_epi16(last_block)));
     }
 }

@@ -8,13 +8,14 @@
 namespace {
 
 // Bytes widened to words with their sign.
-inline __m128i widen_signed(__m128i bytes) {
+[[gnu::always_inline]] inline __m128i widen_signed(__m128i bytes) {
     return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
 }
 
 // Frame bytes p .. p + 7 of row y, whose first column is x.
-inline void render_8(uint8_t* destination, const uint8_t* field, const uint8_t* picture, int p,
-                     __m128i row_y, __m128i columns) {
+[[gnu::always_inline]] inline void render_8(uint8_t* destination, const uint8_t* field,
+                                            const uint8_t* picture, int p, __m128i row_y,
+                                            __m128i columns) {
     auto bytes = [&](int at) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field + at));
     };

@@ -1,0 +1,184 @@
+// ripple-bench [--summary] [benchmark options]
+//
+// Times the ring field, the renderer and the whole pass (field, then renderer), each in its
+// plain and its accelerated version, and a memcpy of the 192,000 bytes a pass touches (the
+// field, the picture and the frame), all in one run. --summary runs a short measurement of the
+// passes and the memcpy, repeated and interleaved, and ends with the line
+//   speedup=<plain pass / fast pass> memcpy_ratio=<fast pass / memcpy>
+// from the medians of the repetitions.
+#include <benchmark/benchmark.h>
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "accel/accel.h"
+#include "effect/effect.h"
+
+namespace {
+
+// A run of the demo in miniature: the mouse visits the centre, the corners, the edges and
+// places off the screen while the phase moves on by 49 per frame, as in the program.
+const uint16_t mouse_path[][2] = {{320, 100}, {0, 0},     {639, 199}, {100, 30}, {500, 170},
+                                  {320, 0},   {639, 100}, {0, 300},   {200, 60}, {64000, 65000}};
+constexpr int path_length = sizeof mouse_path / sizeof mouse_path[0];
+
+struct frame_data {
+    std::vector<uint8_t> picture = std::vector<uint8_t>(frame_bytes);
+    std::vector<uint8_t> field = std::vector<uint8_t>(frame_bytes);
+    std::vector<uint8_t> frame = std::vector<uint8_t>(frame_bytes);
+    // One field per mouse position, for timing the renderer on its own.
+    std::vector<std::vector<uint8_t>> fields;
+
+    frame_data() {
+        build_wave_table();
+        build_row_offsets();
+        std::mt19937 random(7);
+        // A picture with some smoothness, as a photograph has, rather than pure noise.
+        for (int i = 0; i < frame_bytes; i++)
+            picture[i] = static_cast<uint8_t>((i % 320) / 3 + (i / 320) / 2 + random() % 8);
+        for (int i = 0; i < path_length; i++) {
+            fields.emplace_back(frame_bytes);
+            fill_height_field(fields.back().data(), mouse_path[i][0], mouse_path[i][1],
+                              static_cast<uint16_t>(65486 - 49 * i));
+        }
+    }
+};
+
+frame_data& data() {
+    static frame_data d;
+    return d;
+}
+
+using fill_kernel = void (*)(uint8_t*, uint16_t, uint16_t, uint16_t);
+using render_kernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*);
+
+void time_field(benchmark::State& state, fill_kernel fill) {
+    frame_data& d = data();
+    int frame = 0;
+    for (auto _ : state) {
+        const auto* mouse = mouse_path[frame % path_length];
+        fill(d.field.data(), mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+        benchmark::DoNotOptimize(d.field.data());
+        benchmark::ClobberMemory();
+        frame++;
+    }
+}
+
+void time_renderer(benchmark::State& state, render_kernel render) {
+    frame_data& d = data();
+    int frame = 0;
+    for (auto _ : state) {
+        render(d.frame.data(), d.fields[frame % path_length].data(), d.picture.data());
+        benchmark::DoNotOptimize(d.frame.data());
+        benchmark::ClobberMemory();
+        frame++;
+    }
+}
+
+void time_pass(benchmark::State& state, fill_kernel fill, render_kernel render) {
+    frame_data& d = data();
+    int frame = 0;
+    for (auto _ : state) {
+        const auto* mouse = mouse_path[frame % path_length];
+        fill(d.field.data(), mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+        render(d.frame.data(), d.field.data(), d.picture.data());
+        benchmark::DoNotOptimize(d.frame.data());
+        benchmark::ClobberMemory();
+        frame++;
+    }
+}
+
+void time_memcpy(benchmark::State& state) {
+    constexpr size_t pass_bytes = 3 * frame_bytes;
+    std::vector<uint8_t> from(pass_bytes, 1), to(pass_bytes);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), pass_bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void register_all() {
+    benchmark::RegisterBenchmark("field/plain", time_field, fill_height_field);
+    benchmark::RegisterBenchmark("field/sse2", time_field, fill_height_field_sse2);
+    if (cpu_has_avx2())
+        benchmark::RegisterBenchmark("field/avx2", time_field, fill_height_field_avx2);
+    benchmark::RegisterBenchmark("field/fast", time_field, fast_fill_height_field);
+    benchmark::RegisterBenchmark("render/plain", time_renderer, render_frame);
+    benchmark::RegisterBenchmark("render/sse2", time_renderer, render_frame_sse2);
+    if (cpu_has_avx2())
+        benchmark::RegisterBenchmark("render/avx2", time_renderer, render_frame_avx2);
+    benchmark::RegisterBenchmark("render/fast", time_renderer, fast_render_frame);
+    benchmark::RegisterBenchmark("pass/plain", time_pass, fill_height_field, render_frame);
+    benchmark::RegisterBenchmark("pass/fast", time_pass, fast_fill_height_field, fast_render_frame);
+    benchmark::RegisterBenchmark("memcpy/192000", time_memcpy);
+}
+
+// Keeps the real time per iteration of every repetition, by benchmark name.
+class collecting_reporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, std::vector<double>> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool summary = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; i++) {
+        if (i > 0 && strcmp(argv[i], "--summary") == 0)
+            summary = true;
+        else
+            args.push_back(argv[i]);
+    }
+    std::vector<std::string> extra;
+    if (summary)
+        extra = {"--benchmark_filter=^(pass/plain|pass/fast|memcpy/192000)$",
+                 "--benchmark_repetitions=9", "--benchmark_min_time=0.05",
+                 "--benchmark_enable_random_interleaving=true",
+                 "--benchmark_report_aggregates_only=false"};
+    for (std::string& option : extra)
+        args.push_back(option.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+    register_all();
+    if (!summary) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    collecting_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    {
+        auto& t = reporter.times;
+        if (t["pass/plain"].empty() || t["pass/fast"].empty() || t["memcpy/192000"].empty()) {
+            fprintf(stderr, "ripple-bench: the summary benchmarks did not run\n");
+            return 1;
+        }
+        const double plain = median(t["pass/plain"]);
+        const double fast = median(t["pass/fast"]);
+        const double copy = median(t["memcpy/192000"]);
+        printf("speedup=%.2f memcpy_ratio=%.2f\n", plain / fast, fast / copy);
+    }
+    return 0;
+}
