@@ -16,7 +16,7 @@ need_packages() {
 
 # Packages every build on this machine needs.
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev
-    libsdl2-image-dev libimagequant-dev libpng-dev libgif-dev)
+    libsdl2-image-dev libimagequant-dev libpng-dev libgif-dev libbenchmark-dev)
 
 # Configures and builds the desktop, scripted target, tools and tests in build/.
 build_host() {
