@@ -40,10 +40,11 @@ std::vector<uint8_t> known_picture() {
     return picture;
 }
 
-// The level the display shows for a DAC value: its low 6 bits, stretched to 0..255.
+// The level the display shows for a DAC value: its low 6 bits, times 4, plus the top two
+// bits again (so that 63 is 255).
 int level(uint8_t dac) {
     const int six = dac & 63;
-    return (six * 255 * 2 + 63) / (2 * 63);
+    return six * 4 + six / 16;
 }
 
 class ToolExport : public ToolDirectory {};

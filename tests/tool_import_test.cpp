@@ -9,6 +9,7 @@
 #include "tests/tool_fixture.h"
 #include "tool/gif_writer.h"
 #include "tool/import.h"
+#include "tool/indexed_image.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::vector<uint8_t> import_png(int width, int height, const std::vector<uint8_t
 // The 8-bit colour the picture shows at a screen pixel.
 Colour shown(const std::vector<uint8_t>& picture, int x, int y) {
     const uint8_t* c = &picture[64000 + picture[y * 320 + x] * 3];
-    return {c[0] * 255 / 63, c[1] * 255 / 63, c[2] * 255 / 63};
+    return {dac_to_8bit(c[0]), dac_to_8bit(c[1]), dac_to_8bit(c[2])};
 }
 
 int distance(Colour a, Colour b) {

@@ -8,11 +8,12 @@
 constexpr size_t picture_file_bytes = 64000 + 768;
 constexpr int max_output_scale = 8;
 
-// A VGA DAC value as the 8-bit level the display shows. The DAC takes the low 6 bits and
-// its output is linear from 0 (black) to 63 (full).
+// A VGA DAC value as the 8-bit level the display shows. The DAC takes the low 6 bits;
+// repeating their top bits below them spreads 0..63 over 0..255 (63 is full), as the
+// desktop and browser displays do, and gives back exactly the levels the quantiser picked.
 inline uint8_t dac_to_8bit(uint8_t value) {
     const int six = value & 63;
-    return static_cast<uint8_t>((six * 255 * 2 + 63) / (2 * 63));
+    return static_cast<uint8_t>(six << 2 | six >> 4);
 }
 
 struct IndexedImage {
