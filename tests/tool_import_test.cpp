@@ -175,6 +175,32 @@ TEST(Import, FitModes) {
     }
 }
 
+TEST(Import, FineDetailIsAveragedNotSampled) {
+    // One-pixel checks and stripes, stretched by whole factors: every screen pixel covers
+    // whole pairs of them, so it is the mean grey; picking source pixels would give black
+    // or white.
+    const auto grey = [](int v) { return Colour{v, v, v}; };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::function<Colour(int, int)> at;
+    };
+    const Case cases[] = {
+        {"checks", 640, 400, [&](int x, int y) { return grey((x + y) % 2 * 255); }},
+        {"stripes across", 320, 800, [&](int, int y) { return grey(y % 2 * 255); }},
+        {"stripes down", 1280, 200, [&](int x, int) { return grey(x % 2 * 255); }},
+    };
+    for (const Case& c : cases) {
+        const auto picture =
+            import_png(c.width, c.height, draw(c.width, c.height, c.at), Fit::stretch);
+        int wrong = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 320; x++)
+                wrong += distance(shown(picture, x, y), grey(128)) > 6;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST(Import, TransparentPixelsLieOnBlack) {
     std::vector<uint8_t> rgba = draw(64, 48, [](int, int) { return white; });
     for (size_t i = 0; i < rgba.size() / 2; i += 4)
