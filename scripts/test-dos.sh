@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# The DOS programs on an emulated PC (DOSBox under a virtual X server):
+# - RIPREC.EXE's frames equal ripple-tool render's, byte for byte, for several mouse paths,
+#   and its wave table equals the desktop build's;
+# - the start-up failures print their message and end with errorlevel 10;
+# - RIPPLE.EXE shows the picture in its own colours and ends when Esc is held.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+source scripts/lib.sh
+
+need_packages "${build_packages[@]}" binutils dosbox xvfb xdotool imagemagick perl
+build_host >/dev/null
+cmake --preset dos >/dev/null
+cmake --build --preset dos -j 8 >/dev/null
+
+work=$(mktemp -d /tmp/ripple-dos-test.XXXXXX)
+xvfb_pid=
+dosbox_pid=
+cleanup() {
+    [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# --- The virtual display. -noreset: without it the server resets whenever its last client
+# leaves, and a DOSBox started in that moment cannot connect.
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+export HOME=$work # DOSBox keeps its own configuration under $HOME
+
+# Writes the DOSBox configuration for drive C: at $1, running the batch file $2 and exiting.
+write_config() {
+    cat >"$work/dosbox-$2.conf" <<EOF
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[dosbox]
+machine=svga_s3
+memsize=16
+[render]
+frameskip=0
+aspect=false
+[cpu]
+core=dynamic
+cycles=max
+[mixer]
+nosound=true
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[midi]
+mpu401=none
+[autoexec]
+mount c "$1"
+c:
+call $2.BAT
+exit
+EOF
+}
+
+# A batch file that appends every errorlevel up to the current one to EL%1.TXT: its last
+# line is the errorlevel. (The DOSBox shell opens a redirection even when the IF fails, so
+# a plain "IF ERRORLEVEL n ECHO n > file" would truncate the file.)
+write_errorlevel_batch() {
+    for n in $(seq 0 255); do
+        echo "IF ERRORLEVEL $n ECHO $n>>EL%1.TXT"
+    done >"$1/EL.BAT"
+}
+
+errorlevel() { tail -n 1 "$1" 2>/dev/null | tr -d '\r '; }
+
+# Deterministic noise: a linear congruential generator, one byte per step.
+noise_picture() {
+    perl -e '$s = 12345; for (1 .. 64768) { $s = ($s * 1103515245 + 12345) % 2**31;
+             print chr(($s >> 16) & 255) }' >"$1"
+}
+
+# --- Recorded runs -------------------------------------------------------------------------
+rec=$work/rec
+mkdir -p "$rec/NOPIC"
+cp build-dos/RIPREC.EXE build-dos/RIPPLE.EXE "$rec/"
+noise_picture "$rec/piccy.raw"
+write_errorlevel_batch "$rec"
+
+paths=(
+    "centre|3 320,100"
+    "corners|4 0,0 639,0 0,199 639,199"
+    "off-screen|3 65535,65535 1000,300 320,65000"
+    "moving|8 0,0 80,25 160,50 240,75 320,100 400,125 480,150 560,175"
+)
+{
+    echo "@ECHO OFF"
+    i=0
+    for entry in "${paths[@]}"; do
+        i=$((i + 1))
+        echo "RIPREC ${entry#*|} >OUT$i.TXT"
+        echo "CALL EL.BAT $i"
+        echo "IF EXIST FRAMES.BIN REN FRAMES.BIN FRAMES$i.BIN"
+        echo "IF EXIST WAVE.BIN REN WAVE.BIN WAVE$i.BIN"
+    done
+    echo "RIPREC 2 320;100 >OUTARGS.TXT"
+    echo "CALL EL.BAT ARGS"
+    # Too little memory for both blocks: LOADFIX holds most of the conventional memory.
+    echo "LOADFIX -560 >NUL"
+    echo "RIPPLE >OUTMEM.TXT"
+    echo "CALL EL.BAT MEM"
+    echo "LOADFIX -F >NUL"
+    echo "CD NOPIC"
+    echo "C:\\RIPPLE >..\\OUTPIC.TXT"
+    echo "CALL ..\\EL.BAT PIC"
+    echo "C:\\RIPREC 1 0,0 >..\\OUTRPIC.TXT"
+    echo "CALL ..\\EL.BAT RPIC"
+    echo "CD .."
+} >"$rec/REC.BAT"
+# The NOPIC runs write their errorlevel files inside NOPIC.
+write_config "$rec" REC
+
+started=$(date +%s)
+timeout -s KILL 90 dosbox -conf "$work/dosbox-REC.conf" >"$work/dosbox-rec.log" 2>&1 ||
+    { cat "$work/dosbox-rec.log" >&2; fail "DOSBox (recorded runs) did not end by itself"; }
+echo "recorded runs in DOSBox: $(($(date +%s) - started)) s"
+
+g++ -std=c++20 -Wall -Wextra -Werror -I"$root" scripts/dos/print_wave_table.cpp \
+    build/libripple_portable.a -lm -o "$work/print_wave_table"
+"$work/print_wave_table" >"$work/host-wave.bin"
+
+i=0
+for entry in "${paths[@]}"; do
+    i=$((i + 1))
+    name=${entry%%|*}
+    read -r -a words <<<"${entry#*|}"
+    tool_args=(--frames "${words[0]}")
+    for at in "${words[@]:1}"; do tool_args+=(--mouse "$at"); done
+    build/ripple-tool render --picture "$rec/piccy.raw" "${tool_args[@]}" --raw "$work/host-$i.raw"
+    level=$(errorlevel "$rec/EL$i.TXT")
+    if [ "$level" != 0 ]; then
+        fail "RIPREC ($name) ended with errorlevel '$level': $(cat "$rec/OUT$i.TXT" 2>/dev/null)"
+    elif ! difference=$(cmp "$work/host-$i.raw" "$rec/FRAMES$i.BIN" 2>&1); then
+        byte=$(sed -n 's/.*byte \([0-9]*\).*/\1/p' <<<"$difference")
+        if [ -n "$byte" ]; then
+            offset=$((byte - 1))
+            fail "$name: frame $((offset / 64000)) differs first at row $((offset % 64000 / 320)), column $((offset % 320))"
+        else
+            fail "$name: $difference"
+        fi
+    else
+        pass "$name: ${words[0]} frames equal ripple-tool render's"
+    fi
+    if cmp -s "$work/host-wave.bin" "$rec/WAVE$i.BIN"; then
+        [ "$i" = 1 ] && pass "RIPREC's wave table equals the desktop build's"
+    else
+        fail "$name: the wave table differs from the desktop build's"
+    fi
+done
+
+level=$(errorlevel "$rec/ELARGS.TXT")
+if [ "$level" = 2 ] && grep -q "usage: RIPREC N X,Y" "$rec/OUTARGS.TXT" && [ ! -e "$rec/FRAMES.BIN" ]; then
+    pass "RIPREC refuses a bad command tail with errorlevel 2"
+else
+    fail "bad command tail: errorlevel '$level', output '$(cat "$rec/OUTARGS.TXT" 2>/dev/null)'"
+fi
+
+expect_start_failure() { # $1 what, $2 output file, $3 errorlevel file, $4 message
+    local level
+    level=$(errorlevel "$3")
+    if [ "$level" = 10 ] && [ "$(od -An -c "$2")" = "$(printf '%s\n' "$4" | od -An -c)" ]; then
+        pass "$1: \"$4\" and errorlevel 10"
+    else
+        fail "$1: errorlevel '$level', output: $(od -An -c "$2" 2>/dev/null | tr -s ' ')"
+    fi
+}
+expect_start_failure "too little memory" "$rec/OUTMEM.TXT" "$rec/ELMEM.TXT" \
+    "Not enough conventional memory."
+expect_start_failure "no picture" "$rec/OUTPIC.TXT" "$rec/NOPIC/ELPIC.TXT" "pic-file not found."
+expect_start_failure "RIPREC with no picture" "$rec/OUTRPIC.TXT" "$rec/NOPIC/ELRPIC.TXT" \
+    "pic-file not found."
+if ls "$rec/NOPIC" | grep -qi '^frames'; then
+    fail "RIPREC left a frames file behind after failing to start"
+fi
+
+# --- The demo itself -----------------------------------------------------------------------
+demo=$work/demo
+mkdir -p "$demo"
+cp build-dos/RIPPLE.EXE "$demo/"
+write_errorlevel_batch "$demo"
+# Left half palette index 7, right half 9, shown as magenta and cyan. The standard palette
+# has grey and light blue there, so these colours appear only after the picture's palette
+# has been uploaded.
+perl -e 'for $y (0 .. 199) { for $x (0 .. 319) { print chr($x < 160 ? 7 : 9) } }
+         @p = (0) x 768; @p[21 .. 23] = (63, 0, 63); @p[27 .. 29] = (0, 63, 63);
+         print map chr, @p' >"$demo/piccy.raw"
+printf '@ECHO OFF\r\nRIPPLE >OUT.TXT\r\nCALL EL.BAT DEMO\r\n' >"$demo/DEMO.BAT"
+write_config "$demo" DEMO
+
+colour_count() { # pixels of colour $2 ("r,g,b") in the PNG $1
+    convert "$1" -format %c histogram:info:- | sed -n "s/^ *\([0-9]*\): ($2) .*/\1/p" | head -n 1
+}
+
+started=$(date +%s)
+dosbox -conf "$work/dosbox-DEMO.conf" >"$work/dosbox-demo.log" 2>&1 &
+dosbox_pid=$!
+shown=no
+for _ in $(seq 40); do
+    sleep 0.5
+    import -window root "png:$work/shot.png" 2>/dev/null || continue
+    magenta=$(colour_count "$work/shot.png" "255,0,255")
+    cyan=$(colour_count "$work/shot.png" "0,255,255")
+    if [ "${magenta:-0}" -gt 10000 ] && [ "${cyan:-0}" -gt 10000 ]; then
+        shown=yes
+        break
+    fi
+done
+if [ "$shown" = yes ]; then
+    pass "RIPPLE shows the picture in its palette ($magenta magenta, $cyan cyan pixels)"
+else
+    fail "RIPPLE did not show the picture's colours (last screenshot: ${magenta:-0} magenta, ${cyan:-0} cyan pixels)"
+fi
+
+# The program samples the keyboard port once a frame, so Esc is held down for a while.
+window=$(xdotool search --name DOSBox | head -n 1 || true)
+if [ -n "$window" ]; then
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool keydown Escape
+    sleep 0.3
+    xdotool keyup Escape
+fi
+ended=no
+for _ in $(seq 40); do
+    kill -0 "$dosbox_pid" 2>/dev/null || { ended=yes; break; }
+    sleep 0.5
+done
+if [ "$ended" = yes ]; then
+    wait "$dosbox_pid" || true
+    dosbox_pid=
+    level=$(errorlevel "$demo/ELDEMO.TXT")
+    if [ "$level" = 0 ] && [ ! -s "$demo/OUT.TXT" ]; then
+        pass "RIPPLE ends on Esc with errorlevel 0"
+    else
+        fail "RIPPLE after Esc: errorlevel '$level', output '$(cat "$demo/OUT.TXT" 2>/dev/null)'"
+    fi
+else
+    fail "RIPPLE did not end on Esc"
+fi
+echo "demo in DOSBox: $(($(date +%s) - started)) s"
+
+if [ "$failures" -ne 0 ]; then
+    echo "DOS tests: $failures failed" >&2
+    exit 1
+fi
+echo "DOS tests passed"
