@@ -6,13 +6,12 @@
 # - RIPPLE.EXE shows the picture in its own colours and ends when Esc is held.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 source scripts/lib.sh
+source scripts/dos.sh
 
-need_packages "${build_packages[@]}" binutils dosbox xvfb xdotool imagemagick perl
+need_packages "${build_packages[@]}" "${dos_packages[@]}" xvfb xdotool imagemagick perl
 build_host >/dev/null
-cmake --preset dos >/dev/null
-cmake --build --preset dos -j 8 >/dev/null
+build_dos >/dev/null
 
 work=$(mktemp -d /tmp/ripple-dos-test.XXXXXX)
 xvfb_pid=
@@ -44,40 +43,9 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 export HOME=$work # DOSBox keeps its own configuration under $HOME
 
-# Writes the DOSBox configuration for drive C: at $1, running the batch file $2 and exiting.
+# Writes the DOSBox configuration that runs $2.BAT on drive C: at $1.
 write_config() {
-    cat >"$work/dosbox-$2.conf" <<EOF
-[sdl]
-fullscreen=false
-output=surface
-autolock=false
-[dosbox]
-machine=svga_s3
-memsize=16
-[render]
-frameskip=0
-aspect=false
-[cpu]
-core=dynamic
-cycles=max
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[midi]
-mpu401=none
-[autoexec]
-mount c "$1"
-c:
-call $2.BAT
-exit
-EOF
+    write_dosbox_config "$work/dosbox-$2.conf" false "mount c \"$1\"" "c:" "call $2.BAT"
 }
 
 # A batch file that appends every errorlevel up to the current one to EL%1.TXT: its last
@@ -142,9 +110,7 @@ timeout -s KILL 90 dosbox -conf "$work/dosbox-REC.conf" >"$work/dosbox-rec.log" 
     { cat "$work/dosbox-rec.log" >&2; fail "DOSBox (recorded runs) did not end by itself"; }
 echo "recorded runs in DOSBox: $(($(date +%s) - started)) s"
 
-g++ -std=c++20 -Wall -Wextra -Werror -I"$root" scripts/dos/print_wave_table.cpp \
-    build/libripple_portable.a -lm -o "$work/print_wave_table"
-"$work/print_wave_table" >"$work/host-wave.bin"
+build/tests/print-wave-table >"$work/host-wave.bin"
 
 i=0
 for entry in "${paths[@]}"; do
