@@ -20,3 +20,11 @@ void fast_render_frame(uint8_t* destination, const uint8_t* field, const uint8_t
     else
         render_frame_sse2(destination, field, picture);
 }
+
+void fast_indices_to_rgb(const uint8_t* indices, const uint32_t* palette, uint32_t* out,
+                         size_t count) {
+    if (cpu_has_avx2())
+        indices_to_rgb_avx2(indices, palette, out, count);
+    else
+        indices_to_rgb_sse2(indices, palette, out, count);
+}

@@ -43,25 +43,22 @@ bool split_heights(height_tables* t) {
     return true;
 }
 
-// A byte blend on bit n of each index (n < 8): shifting words left moves bit n of every byte
-// to bit 7 of the same byte, the bit the blend looks at.
-template <int n>
-[[gnu::always_inline]] inline __m256i pick_on_bit(__m256i index, __m256i clear, __m256i set) {
-    return _mm256_blendv_epi8(clear, set, _mm256_slli_epi16(index, 7 - n));
-}
-
-// The heights of 32 wave indices.
+// The heights of 32 wave indices. A byte blend looks at bit 7 of each mask byte; shifting the
+// words left by 7 - n brings bit n of every byte there.
 [[gnu::always_inline]] inline __m256i look_up(const height_tables& t, __m256i index) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i b = _mm256_and_si256(index, nibble);
     // The packed byte of table a mod 8, chosen by bits 4, 5 and 6 of the index.
-    __m256i level1[4];
-    for (int i = 0; i < 4; i++)
-        level1[i] = pick_on_bit<4>(index, _mm256_shuffle_epi8(t.packed[2 * i], b),
-                                   _mm256_shuffle_epi8(t.packed[2 * i + 1], b));
-    const __m256i level2a = pick_on_bit<5>(index, level1[0], level1[1]);
-    const __m256i level2b = pick_on_bit<5>(index, level1[2], level1[3]);
-    const __m256i packed = pick_on_bit<6>(index, level2a, level2b);
+    const __m256i bit4 = _mm256_slli_epi16(index, 3);
+    const __m256i bit5 = _mm256_slli_epi16(index, 2);
+    const __m256i bit6 = _mm256_slli_epi16(index, 1);
+    auto pair = [&](int a) {
+        return _mm256_blendv_epi8(_mm256_shuffle_epi8(t.packed[a], b),
+                                  _mm256_shuffle_epi8(t.packed[a + 1], b), bit4);
+    };
+    const __m256i low4 = _mm256_blendv_epi8(pair(0), pair(2), bit5);
+    const __m256i high4 = _mm256_blendv_epi8(pair(4), pair(6), bit5);
+    const __m256i packed = _mm256_blendv_epi8(low4, high4, bit6);
     // Bit 7 chooses the half.
     const __m256i rise =
         _mm256_blendv_epi8(_mm256_and_si256(packed, nibble),
