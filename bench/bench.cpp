@@ -2,7 +2,9 @@
 //
 // Times the ring field, the renderer and the whole pass (field, then renderer), each in its
 // plain and its accelerated version, and a memcpy of the 192,000 bytes a pass touches (the
-// field, the picture and the frame), all in one run. --summary runs a short measurement of the
+// field, the picture and the frame), all in one run. Where the desktop target is built, also
+// its conversion of the frame to texture pixels and the frame as the desktop makes it (pass,
+// then conversion). --summary runs a short measurement of the
 // passes and the memcpy, repeated and interleaved, and ends with the line
 //   speedup=<plain pass / fast pass> memcpy_ratio=<fast pass / memcpy>
 // from the medians of the repetitions.
@@ -17,6 +19,9 @@
 
 #include "accel/accel.h"
 #include "effect/effect.h"
+#ifdef RIPPLE_BENCH_RGB
+#include "machine/desktop/rgb.h"
+#endif
 
 namespace {
 
@@ -30,6 +35,8 @@ struct frame_data {
     std::vector<uint8_t> picture = std::vector<uint8_t>(frame_bytes);
     std::vector<uint8_t> field = std::vector<uint8_t>(frame_bytes);
     std::vector<uint8_t> frame = std::vector<uint8_t>(frame_bytes);
+    std::vector<uint32_t> palette = std::vector<uint32_t>(256);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(frame_bytes);
     // One field per mouse position, for timing the renderer on its own.
     std::vector<std::vector<uint8_t>> fields;
 
@@ -40,6 +47,8 @@ struct frame_data {
         // A picture with some smoothness, as a photograph has, rather than pure noise.
         for (int i = 0; i < frame_bytes; i++)
             picture[i] = static_cast<uint8_t>((i % 320) / 3 + (i / 320) / 2 + random() % 8);
+        for (uint32_t& entry : palette)
+            entry = 0xFF000000u | (random() & 0xFFFFFF);
         for (int i = 0; i < path_length; i++) {
             fields.emplace_back(frame_bytes);
             fill_height_field(fields.back().data(), mouse_path[i][0], mouse_path[i][1],
@@ -92,6 +101,36 @@ void time_pass(benchmark::State& state, fill_kernel fill, render_kernel render) 
     }
 }
 
+#ifdef RIPPLE_BENCH_RGB
+using rgb_kernel = void (*)(const uint8_t*, const uint32_t*, uint32_t*, size_t);
+
+void time_rgb(benchmark::State& state, rgb_kernel convert) {
+    frame_data& d = data();
+    for (auto _ : state) {
+        convert(d.picture.data(), d.palette.data(), d.pixels.data(), frame_bytes);
+        benchmark::DoNotOptimize(d.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// What the desktop does per frame before the texture goes to the screen: the pass, then the
+// frame to texture pixels.
+void time_frame(benchmark::State& state, fill_kernel fill, render_kernel render,
+                rgb_kernel convert) {
+    frame_data& d = data();
+    int frame = 0;
+    for (auto _ : state) {
+        const auto* mouse = mouse_path[frame % path_length];
+        fill(d.field.data(), mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+        render(d.frame.data(), d.field.data(), d.picture.data());
+        convert(d.frame.data(), d.palette.data(), d.pixels.data(), frame_bytes);
+        benchmark::DoNotOptimize(d.pixels.data());
+        benchmark::ClobberMemory();
+        frame++;
+    }
+}
+#endif
+
 void time_memcpy(benchmark::State& state) {
     constexpr size_t pass_bytes = 3 * frame_bytes;
     std::vector<uint8_t> from(pass_bytes, 1), to(pass_bytes);
@@ -115,6 +154,17 @@ void register_all() {
     benchmark::RegisterBenchmark("render/fast", time_renderer, fast_render_frame);
     benchmark::RegisterBenchmark("pass/plain", time_pass, fill_height_field, render_frame);
     benchmark::RegisterBenchmark("pass/fast", time_pass, fast_fill_height_field, fast_render_frame);
+#ifdef RIPPLE_BENCH_RGB
+    benchmark::RegisterBenchmark("rgb/plain", time_rgb, indices_to_rgb);
+    benchmark::RegisterBenchmark("rgb/sse2", time_rgb, indices_to_rgb_sse2);
+    if (cpu_has_avx2())
+        benchmark::RegisterBenchmark("rgb/avx2", time_rgb, indices_to_rgb_avx2);
+    benchmark::RegisterBenchmark("rgb/fast", time_rgb, fast_indices_to_rgb);
+    benchmark::RegisterBenchmark("frame/plain", time_frame, fill_height_field, render_frame,
+                                 indices_to_rgb);
+    benchmark::RegisterBenchmark("frame/fast", time_frame, fast_fill_height_field,
+                                 fast_render_frame, fast_indices_to_rgb);
+#endif
     benchmark::RegisterBenchmark("memcpy/192000", time_memcpy);
 }
 
