@@ -17,9 +17,10 @@ work=$(mktemp -d /tmp/ripple-dos-test.XXXXXX)
 xvfb_pid=
 dosbox_pid=
 cleanup() {
-    [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null
+    # DOSBox does not always heed SIGTERM while the emulated program runs.
+    [ -n "$dosbox_pid" ] && kill -KILL "$dosbox_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
+    [ -n "${RIPPLE_KEEP_DOS_TEST:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -72,6 +73,9 @@ cp build-dos/RIPREC.EXE build-dos/RIPPLE.EXE "$rec/"
 noise_picture "$rec/piccy.raw"
 write_errorlevel_batch "$rec"
 
+# Command tails RIPREC refuses: nothing, no position, N or a coordinate out of range, a
+# position that is not X,Y.
+bad_tails=("" "2" "70000 0,0" "2 320;100" "2 320,65536" "2 1,2,3" "x 0,0")
 paths=(
     "centre|3 320,100"
     "corners|4 0,0 639,0 0,199 639,199"
@@ -88,8 +92,12 @@ paths=(
         echo "IF EXIST FRAMES.BIN REN FRAMES.BIN FRAMES$i.BIN"
         echo "IF EXIST WAVE.BIN REN WAVE.BIN WAVE$i.BIN"
     done
-    echo "RIPREC 2 320;100 >OUTARGS.TXT"
-    echo "CALL EL.BAT ARGS"
+    i=0
+    for tail in "${bad_tails[@]}"; do
+        i=$((i + 1))
+        echo "RIPREC $tail >OUTARGS$i.TXT"
+        echo "CALL EL.BAT ARGS$i"
+    done
     # Too little memory for both blocks: LOADFIX holds most of the conventional memory.
     echo "LOADFIX -560 >NUL"
     echo "RIPPLE >OUTMEM.TXT"
@@ -141,11 +149,18 @@ for entry in "${paths[@]}"; do
     fi
 done
 
-level=$(errorlevel "$rec/ELARGS.TXT")
-if [ "$level" = 2 ] && grep -q "usage: RIPREC N X,Y" "$rec/OUTARGS.TXT" && [ ! -e "$rec/FRAMES.BIN" ]; then
-    pass "RIPREC refuses a bad command tail with errorlevel 2"
+i=0
+for tail in "${bad_tails[@]}"; do
+    i=$((i + 1))
+    level=$(errorlevel "$rec/ELARGS$i.TXT")
+    if [ "$level" != 2 ] || ! grep -q "usage: RIPREC N X,Y" "$rec/OUTARGS$i.TXT"; then
+        fail "RIPREC '$tail': errorlevel '$level', output '$(cat "$rec/OUTARGS$i.TXT" 2>/dev/null)'"
+    fi
+done
+if ls "$rec" | grep -qi '^frames\.\(bin\|\$\$\$\)$'; then
+    fail "a refused RIPREC run left a frames file behind"
 else
-    fail "bad command tail: errorlevel '$level', output '$(cat "$rec/OUTARGS.TXT" 2>/dev/null)'"
+    pass "RIPREC refuses ${#bad_tails[@]} bad command tails with the usage and errorlevel 2"
 fi
 
 expect_start_failure() { # $1 what, $2 output file, $3 errorlevel file, $4 message

@@ -63,7 +63,11 @@ _start:
     shll $4, %eax
     movl %eax, image_base
 
-    # A 387 or a built-in coprocessor: the wave table is computed with fcos.
+    # A 387 or a built-in coprocessor: the wave table is computed with fcos. With CR0.EM
+    # set (no coprocessor, says the BIOS) every coprocessor instruction would trap.
+    movl %cr0, %eax
+    test $4, %al
+    jnz .Lno_387
     fninit
     movw $0x5A5A, fpu_word
     fnstsw fpu_word
@@ -183,7 +187,10 @@ limit_fault:
     mov $0x0B, %al          # OCW3: next read of port 20h gives the in-service register
     out %al, $0x20
     in $0x20, %al
-    test $0x20, %al
+    xchg %al, %ah
+    mov $0x0A, %al          # back to the interrupt request register, which BIOS code expects
+    out %al, $0x20
+    test $0x20, %ah
     pop %ax
     jnz 1f
     pushal
