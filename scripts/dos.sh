@@ -48,10 +48,15 @@ CONF
 # Starts the demo in DOSBox on the bundled picture; DOSBox ends with the demo.
 run_dos_demo() {
     build_dos
-    local config
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        echo "./run dos: DOSBox needs a graphical display (DISPLAY is not set)" >&2
+        return 1
+    fi
+    local config status=0
     config=$(mktemp /tmp/ripple-dosbox.XXXXXX.conf)
     write_dosbox_config "$config" true "mount c \"$root/build-dos\"" "mount d \"$root/assets\"" \
         "d:" "c:\\RIPPLE.EXE"
-    SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} dosbox -conf "$config" || true
+    SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} dosbox -conf "$config" || status=$?
     rm -f "$config"
+    return "$status"
 }

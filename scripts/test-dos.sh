@@ -215,6 +215,14 @@ for _ in $(seq 40); do
 done
 if [ "$shown" = yes ]; then
     pass "RIPPLE shows the picture in its palette ($magenta magenta, $cyan cyan pixels)"
+    # The rings travel even with the mouse still, so the screen keeps changing.
+    sleep 0.3
+    import -window root "png:$work/later.png"
+    if [ "$(convert "$work/shot.png" rgb:- | md5sum)" != "$(convert "$work/later.png" rgb:- | md5sum)" ]; then
+        pass "RIPPLE's rings move"
+    else
+        fail "RIPPLE's screen did not change in 0.3 s"
+    fi
 else
     fail "RIPPLE did not show the picture's colours (last screenshot: ${magenta:-0} magenta, ${cyan:-0} cyan pixels)"
 fi

@@ -68,6 +68,8 @@ void parse_command_tail() {
     const char* t = text;
     while (is_blank(*t))
         t++;
+    if (*t == '\0')
+        usage("the number of passes and the mouse positions are missing");
     if (!parse_number(t, passes_wanted) || !at_word_end(t))
         usage("N must be a number of passes from 0 to 65535");
     for (;;) {
