@@ -11,12 +11,25 @@
 #include <vector>
 
 #include "machine/scripted/scripted.h"
+#ifdef RIPPLE_HAVE_ACCEL
+#include "accel/accel.h"
+#endif
 
 namespace {
 
 // The first frames still page in code and library data (file-backed pages), so the
 // baseline is read after them.
 constexpr uint64_t warm_up_frames = 100;
+#ifdef RIPPLE_HAVE_ACCEL
+const char* frame_loops() {
+    return cpu_has_avx2() ? "avx2" : "sse2";
+}
+#else
+const char* frame_loops() {
+    return "plain";
+}
+#endif
+
 // Growth allowed for allocator noise; a leak of even one byte a frame is far above it.
 constexpr long allowed_growth_kib = 64;
 
@@ -115,7 +128,8 @@ int main(int argc, char** argv) {
 
     const uint64_t timed = frames - warm_up_frames;
     const double seconds = std::chrono::duration<double>(end_time - start_time).count();
-    std::printf("frames: %" PRIu64 ", exit status %d\n", run.passes, run.exit_status);
+    std::printf("frames: %" PRIu64 ", exit status %d, per-frame loops: %s\n", run.passes,
+                run.exit_status, frame_loops());
     std::printf("resident set: %ld KiB at the start, %ld KiB at the end (anonymous %ld, %ld)\n",
                 start.resident_kib, end.resident_kib, start.anonymous_kib, end.anonymous_kib);
     std::printf("time per frame: %.1f us (%" PRIu64 " frames in %.1f s)\n",

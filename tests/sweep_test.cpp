@@ -1,18 +1,53 @@
-// The ring field and the renderer over the whole 16-bit range of the mouse and every phase.
-// The buffers are exactly 64,000 bytes, so under the sanitizer build any access outside a
-// frame is reported. Every result must stay in its defined range: heights 0..63, and every
-// frame byte a picture byte, or 0 where the fetch has left the picture.
+// The ring field and the renderer over the whole 16-bit range of the mouse and every phase,
+// the plain loops and, where built, the accelerated ones. The buffers are exactly 64,000
+// bytes, so under the sanitizer build any access outside a frame is reported. Every result
+// must stay in its defined range: heights 0..63, and every frame byte a picture byte, or 0
+// where the fetch has left the picture; the accelerated loops must give the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "effect/effect.h"
+#ifdef RIPPLE_HAVE_ACCEL
+#include "accel/accel.h"
+#endif
 
 namespace {
+
+struct FillVersion {
+    const char* name;
+    void (*fill)(uint8_t*, uint16_t, uint16_t, uint16_t);
+};
+struct RenderVersion {
+    const char* name;
+    void (*render)(uint8_t*, const uint8_t*, const uint8_t*);
+};
+
+// The versions besides the plain loops that this build and this CPU run.
+std::vector<FillVersion> accelerated_fills() {
+    std::vector<FillVersion> out;
+#ifdef RIPPLE_HAVE_ACCEL
+    out.push_back({"sse2", fill_height_field_sse2});
+    if (cpu_has_avx2())
+        out.push_back({"avx2", fill_height_field_avx2});
+#endif
+    return out;
+}
+std::vector<RenderVersion> accelerated_renders() {
+    std::vector<RenderVersion> out;
+#ifdef RIPPLE_HAVE_ACCEL
+    out.push_back({"sse2", render_frame_sse2});
+    if (cpu_has_avx2())
+        out.push_back({"avx2", render_frame_avx2});
+#endif
+    return out;
+}
 
 struct Position {
     uint16_t x;
@@ -53,6 +88,9 @@ class Sweep : public ::testing::Test {
     std::unique_ptr<uint8_t[]> field = exact_frame();
     std::unique_ptr<uint8_t[]> picture = exact_frame();
     std::unique_ptr<uint8_t[]> frame = exact_frame();
+    std::unique_ptr<uint8_t[]> other = exact_frame(); // an accelerated version's result
+    const std::vector<FillVersion> fills = accelerated_fills();
+    const std::vector<RenderVersion> renders = accelerated_renders();
 
     static Slopes slope_limit(const Position& at) {
         return at.x < 640 && at.y < 200 ? on_screen_slopes : any_slopes;
@@ -106,12 +144,30 @@ class Sweep : public ::testing::Test {
             }
     }
 
+    void compare_fills(const Position& at) {
+        for (const FillVersion& version : fills) {
+            std::fill(other.get(), other.get() + frame_bytes, unwritten);
+            version.fill(other.get(), at.x, at.y, at.phase);
+            if (std::memcmp(other.get(), field.get(), frame_bytes) != 0)
+                FAIL() << version.name << " ring field differs" << where(at);
+        }
+    }
+
+    void compare_renders(const Position& at) {
+        for (const RenderVersion& version : renders) {
+            std::fill(other.get(), other.get() + frame_bytes, unwritten);
+            version.render(other.get(), field.get(), picture.get());
+            if (std::memcmp(other.get(), frame.get(), frame_bytes) != 0)
+                FAIL() << version.name << " frame differs" << where(at);
+        }
+    }
+
     void sweep(const std::vector<Position>& positions) {
         for (const Position& at : positions) {
             check_field(at);
-            if (HasFatalFailure())
-                return;
+            compare_fills(at);
             check_frame(at);
+            compare_renders(at);
             if (HasFatalFailure())
                 return;
         }
