@@ -83,6 +83,13 @@ TEST_F(Identity, RingFieldForEveryPhaseAndManyCentres) {
                 ASSERT_EQ(expected, actual)
                     << version.name << " mouse " << x << "," << y << " phase " << full_phase;
             }
+        // Every ring centre column across the screen and a little beyond, on one row each.
+        for (uint16_t x = 0; x < 720; x += 3) {
+            fill_height_field(expected.data(), x, 77, 1000);
+            std::fill(actual.begin(), actual.end(), 0xEE);
+            version.fill(actual.data(), x, 77, 1000);
+            ASSERT_EQ(expected, actual) << version.name << " mouse " << x << ",77";
+        }
     }
 }
 
