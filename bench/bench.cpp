@@ -172,6 +172,8 @@ void register_all() {
 class collecting_reporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, std::vector<double>> times;
+    // Plain text, so that the summary line stands alone on the last line.
+    collecting_reporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
@@ -200,9 +202,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> extra;
     if (summary)
         extra = {"--benchmark_filter=^(pass/plain|pass/fast|memcpy/192000)$",
-                 "--benchmark_repetitions=9", "--benchmark_min_time=0.05",
+                 "--benchmark_repetitions=9",
+                 "--benchmark_min_time=0.05",
                  "--benchmark_enable_random_interleaving=true",
-                 "--benchmark_report_aggregates_only=false"};
+                 "--benchmark_report_aggregates_only=false",
+                 "--benchmark_color=false"};
     for (std::string& option : extra)
         args.push_back(option.data());
     int count = static_cast<int>(args.size());
