@@ -390,6 +390,21 @@ TEST_F(ToolImport, BadInputLeavesNoOutput) {
     EXPECT_EQ(listing(), before);
 }
 
+TEST_F(ToolImport, ChunkRunningPastTheEndIsRefusedAtOnce) {
+    // After the header, a chunk that claims 2 GB that are not there: read as if they were,
+    // such a file kept the decoder busy for ever.
+    auto png = png_of(8, 6, draw(8, 6, [](int, int) { return green; }));
+    png.resize(8 + 25); // the signature and the header chunk
+    const uint8_t chunk[] = {0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't', 'a', 'b', 'c'};
+    png.insert(png.end(), std::begin(chunk), std::end(chunk));
+    write("endless.png", png);
+    const int status = std::system(
+        ("cd '" + dir + "' && timeout 30 " RIPPLE_TOOL " import endless.png 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "124: still decoding after 30 s";
+    EXPECT_FALSE(exists("piccy.raw"));
+}
+
 TEST_F(ToolImport, BadArgumentsExitTwo) {
     write("photo.png", png_of(8, 6, draw(8, 6, [](int, int) { return green; })));
     for (const char* args : {"import", "import photo.png --fit squash", "import photo.png --fit",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -109,12 +110,35 @@ std::string too_large(size_t width, size_t height, size_t max_pixels) {
            " pixels; at most " + std::to_string(max_pixels / 1'000'000) + " million)";
 }
 
+// SDL2_image's PNG reader does not look at short reads: given a chunk that claims to run
+// past the end of the data, libpng goes on reading the same stale bytes for ever. So a PNG
+// goes to the decoder only when its chunks fit the data and end with IEND.
+bool png_is_whole(const uint8_t* data, size_t size) {
+    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0)
+        return true; // not a PNG; other decoders see the end of the data
+    for (size_t at = 8; size - at >= 12;) {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                                uint32_t(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + size_t(length);
+    }
+    return false;
+}
+
 } // namespace
 
 bool import_image(const void* data, size_t size, Fit fit, bool dither,
                   std::vector<uint8_t>& picture_file, std::string& error, size_t max_pixels) {
     if (size == 0 || size > INT32_MAX) {
         error = size == 0 ? "not an image (the file is empty)" : "too large to decode";
+        return false;
+    }
+    if (!png_is_whole(static_cast<const uint8_t*>(data), size)) {
+        error = "not an image (a truncated PNG)";
         return false;
     }
     install_allocation_cap();
@@ -142,7 +166,8 @@ bool import_image(const void* data, size_t size, Fit fit, bool dither,
     const int width = decoded->w, height = decoded->h;
     if (width <= 0 || height <= 0 || size_t(width) * size_t(height) > max_pixels) {
         allocation_cap = SIZE_MAX;
-        error = too_large(size_t(width), size_t(height), max_pixels);
+        error = width <= 0 || height <= 0 ? "not an image (it has no pixels)"
+                                          : too_large(size_t(width), size_t(height), max_pixels);
         return false;
     }
     Surface rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
