@@ -1,0 +1,31 @@
+// How the parts of the desktop machine reach each other. Only the desktop's own files
+// include this; the program sees machine/machine.h alone.
+#pragma once
+#include <SDL.h>
+#include <cstdint>
+
+#include "machine/desktop/layout.h"
+
+namespace desktop {
+
+// display.cpp
+bool display_open();
+// The 65,536 bytes behind segment A000h; handing them out marks the screen as changed.
+uint8_t* video_memory_for_writing();
+void on_window_event(const SDL_WindowEvent& event);
+void on_render_reset(bool device_lost);
+void toggle_full_screen();
+// Mouse driver units for a pointer at window coordinates (x, y).
+MouseUnits pointer_units(int x, int y);
+// Takes the window down and gives the desktop back; nothing when no window is open.
+void close_display();
+
+// input.cpp
+void install_stop_signals();
+// Reads every waiting window-system event and acts on it.
+void pump_events();
+
+// dos.cpp
+void free_all_blocks();
+
+} // namespace desktop

@@ -1,0 +1,176 @@
+// The desktop target's pure pieces: colours, layout, mouse units, key bytes, retrace clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <SDL_keyboard.h>
+
+#include "machine/desktop/layout.h"
+#include "machine/desktop/retrace_clock.h"
+#include "machine/desktop/rgb.h"
+#include "machine/desktop/scancodes.h"
+#include "machine/desktop/vga_palette.h"
+
+namespace {
+
+TEST(DesktopColours, DacValuesKeepLowSixBitsAndWidenToEight) {
+    struct Case {
+        uint8_t value;
+        uint32_t widened;
+    };
+    const Case cases[] = {{0, 0x00},  {1, 0x04},  {16, 0x41},   {32, 0x82},
+                          {63, 0xFF}, {64, 0x00}, {0x7F, 0xFF}, {0xC1, 0x04}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.value));
+        EXPECT_EQ(dac_entry_to_argb(c.value, 0, 0), 0xFF000000u | c.widened << 16);
+        EXPECT_EQ(dac_entry_to_argb(0, c.value, 0), 0xFF000000u | c.widened << 8);
+        EXPECT_EQ(dac_entry_to_argb(0, 0, c.value), 0xFF000000u | c.widened);
+    }
+}
+
+TEST(DesktopColours, IndicesBecomeTheirPaletteEntries) {
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; i++)
+        palette[i] = 0xFF000000u | (i * 0x010305u & 0xFFFFFFu);
+    std::vector<uint8_t> indices(1001);
+    for (size_t i = 0; i < indices.size(); i++)
+        indices[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint32_t> out(indices.size() + 1, 0x12345678u);
+    indices_to_rgb(indices.data(), palette.data(), out.data(), indices.size());
+    for (size_t i = 0; i < indices.size(); i++)
+        ASSERT_EQ(out[i], palette[indices[i]]) << i;
+    EXPECT_EQ(out.back(), 0x12345678u); // nothing written past count
+}
+
+TEST(DesktopColours, StandardPaletteLandmarks) {
+    uint8_t p[768];
+    standard_vga_palette(p);
+    auto entry = [&](int i) { return std::vector<int>{p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}; };
+    EXPECT_EQ(entry(0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(entry(1), (std::vector<int>{0, 0, 42}));
+    EXPECT_EQ(entry(6), (std::vector<int>{42, 21, 0})); // brown, not dark yellow
+    EXPECT_EQ(entry(15), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(entry(16), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(entry(31), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(entry(32), (std::vector<int>{0, 0, 63}));    // first ring starts at blue
+    EXPECT_EQ(entry(40), (std::vector<int>{63, 0, 0}));    // red eight steps on
+    EXPECT_EQ(entry(44), (std::vector<int>{63, 63, 0}));   // yellow
+    EXPECT_EQ(entry(48), (std::vector<int>{0, 63, 0}));    // green
+    EXPECT_EQ(entry(56), (std::vector<int>{31, 31, 63}));  // second ring: paler
+    EXPECT_EQ(entry(104), (std::vector<int>{0, 0, 28}));   // darker rings
+    EXPECT_EQ(entry(247), (std::vector<int>{11, 12, 16})); // last hue of the last ring
+    for (int i = 248; i < 256; i++)
+        EXPECT_EQ(entry(i), (std::vector<int>{0, 0, 0})) << i;
+    for (int i = 0; i < 768; i++)
+        ASSERT_LE(p[i], 63) << i;
+}
+
+TEST(DesktopLayout, FourToThreeAreaCentredWithBars) {
+    struct Case {
+        int width, height;
+        ScreenArea area;
+    };
+    const Case cases[] = {
+        {1000, 600, {100, 0, 800, 600}}, // wide: bars left and right
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {800, 800, {0, 100, 800, 600}}, // tall: bars above and below
+        {640, 480, {0, 0, 640, 480}},   // exactly 4:3
+        {320, 200, {26, 0, 267, 200}},  // the screen's own size is too wide for 4:3
+        {1, 1, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ScreenArea a = screen_area(c.width, c.height);
+        EXPECT_EQ(a.x, c.area.x);
+        EXPECT_EQ(a.y, c.area.y);
+        EXPECT_EQ(a.width, c.area.width);
+        EXPECT_EQ(a.height, c.area.height);
+    }
+}
+
+TEST(DesktopLayout, UpscaleFactorIsSmallestCoveringMultiple) {
+    EXPECT_EQ(upscale_factor({100, 0, 800, 600}, 0, 0), 3); // 960 x 600 covers 800 x 600
+    EXPECT_EQ(upscale_factor({0, 0, 640, 480}, 0, 0), 3);   // height needs 3 (600 >= 480)
+    EXPECT_EQ(upscale_factor({0, 0, 320, 240}, 0, 0), 2);
+    EXPECT_EQ(upscale_factor({0, 0, 1440, 1080}, 0, 0), 6);       // 1920 x 1200
+    EXPECT_EQ(upscale_factor({0, 0, 1440, 1080}, 1024, 1024), 3); // held to the texture limit
+    EXPECT_EQ(upscale_factor({0, 0, 1, 1}, 0, 0), 1);
+}
+
+TEST(DesktopLayout, MouseUnitsFollowTheAreaAndClampAtItsEdges) {
+    const ScreenArea wide{100, 0, 800, 600};
+    struct Case {
+        double px, py;
+        uint16_t x, y;
+    };
+    const Case cases[] = {
+        {350.5, 300.5, 200, 100}, {100.0, 0.0, 0, 0},         {899.99, 599.99, 639, 199},
+        {500.0, 300.0, 320, 100}, {20.5, 300.5, 0, 100},      {950.0, 300.5, 639, 100},
+        {-5.0, -5.0, 0, 0},       {2000.0, 2000.0, 639, 199},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.px) + "," + std::to_string(c.py));
+        const MouseUnits u = mouse_units(c.px, c.py, wide);
+        EXPECT_EQ(u.x, c.x);
+        EXPECT_EQ(u.y, c.y);
+    }
+    const ScreenArea tall{0, 100, 800, 600};
+    EXPECT_EQ(mouse_units(400.5, 50.5, tall).y, 0);    // in the bar above
+    EXPECT_EQ(mouse_units(400.5, 750.5, tall).y, 199); // in the bar below
+}
+
+TEST(DesktopKeys, PcKeyboardBytes) {
+    struct Case {
+        SDL_Scancode key;
+        uint8_t down, up;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01, 0x81},      {SDL_SCANCODE_1, 0x02, 0x82},
+        {SDL_SCANCODE_A, 0x1E, 0x9E},           {SDL_SCANCODE_SPACE, 0x39, 0xB9},
+        {SDL_SCANCODE_F12, 0x58, 0xD8},         {SDL_SCANCODE_RETURN, 0x1C, 0x9C},
+        {SDL_SCANCODE_KP_ENTER, 0x1C, 0x9C}, // E0 1C: the byte after the prefix stays
+        {SDL_SCANCODE_RIGHT, 0x4D, 0xCD},       {SDL_SCANCODE_RCTRL, 0x1D, 0x9D},
+        {SDL_SCANCODE_PRINTSCREEN, 0x37, 0xAA}, {SDL_SCANCODE_PAUSE, 0xC5, 0x00},
+        {SDL_SCANCODE_F13, 0x00, 0x00}, // no such key on a PC keyboard
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
+        const KeyPortBytes b = key_port_bytes(c.key);
+        EXPECT_EQ(b.down, c.down);
+        EXPECT_EQ(b.up, c.up);
+    }
+}
+
+TEST(DesktopKeys, OnlyEscMakesOne) {
+    for (int key = 0; key < SDL_NUM_SCANCODES; key++)
+        if (key != SDL_SCANCODE_ESCAPE) {
+            ASSERT_NE(key_port_bytes(static_cast<SDL_Scancode>(key)).down, 0x01) << key;
+        }
+}
+
+TEST(DesktopRetraceClock, TicksAtTheModeRefreshRate) {
+    EXPECT_EQ(retrace_tick_time(0), 0);
+    EXPECT_EQ(retrace_tick_time(1), 14'268'123); // 1796/125875 s, rounded down
+    EXPECT_EQ(retrace_tick_time(125875), 1796'000'000'000);
+    EXPECT_EQ(retrace_tick_time(70086), 999'995'678'252); // 70,086 ticks: just under a second
+    // A day of ticks still lands where the rate says.
+    const int64_t day_ticks = 125875 * 48;
+    EXPECT_EQ(retrace_tick_time(day_ticks), 48 * 1796'000'000'000);
+}
+
+TEST(DesktopRetraceClock, NextTickIsStrictlyLater) {
+    const int64_t ticks[] = {0, 1, 2, 69, 70, 125874, 125875, 9'000'000};
+    for (int64_t n : ticks) {
+        SCOPED_TRACE(n);
+        const int64_t at = retrace_tick_time(n);
+        EXPECT_EQ(next_retrace_tick(at), n + 1); // called at a tick's start: the next one
+        if (n > 0) {
+            EXPECT_EQ(next_retrace_tick(at - 1), n);
+        }
+        EXPECT_EQ(next_retrace_tick(at + 1), n + 1);
+    }
+    EXPECT_EQ(next_retrace_tick(-100), 0);
+}
+
+} // namespace

@@ -1,0 +1,451 @@
+// build/ripple end to end, in a virtual X server of its own: what it shows, how it ends, and
+// how it fails.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/child_process.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int frame_size = 64000;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "ripple-desktop-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) {
+            fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+            fs::remove_all(path_, ignored);
+        }
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// An X server on a free display number of its own choosing, gone with this object.
+class XServer {
+  public:
+    XServer(int width, int height, const fs::path& log) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log_fd >= 0) {
+                dup2(log_fd, STDOUT_FILENO);
+                dup2(log_fd, STDERR_FILENO);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            // -noreset: the server must not reset when its last client leaves, or the next
+            // client started in that moment fails to connect.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", screen.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1)
+                break;
+            if (c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    // Empty when the server did not come up.
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+uint32_t widen(uint8_t v) {
+    return static_cast<uint32_t>((v & 63) << 2 | (v & 63) >> 4);
+}
+
+// A picture whose neighbouring pixels differ, so that any displacement shows, and whose
+// palette has no black entry, so that the bars around the screen stand apart.
+std::vector<uint8_t> test_picture() {
+    std::vector<uint8_t> file(frame_size + 768);
+    uint32_t state = 2463534242u;
+    for (int i = 0; i < frame_size; i++) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        file[i] = static_cast<uint8_t>(state >> 24);
+    }
+    for (int i = 0; i < 256; i++) {
+        file[frame_size + i * 3] = static_cast<uint8_t>(i >> 2);
+        file[frame_size + i * 3 + 1] = static_cast<uint8_t>((i & 3) << 4 | 8);
+        file[frame_size + i * 3 + 2] = static_cast<uint8_t>(63 - (i >> 2));
+    }
+    return file;
+}
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Launch program(std::vector<std::string> argv) {
+    Launch launch;
+    launch.argv = std::move(argv);
+    return launch;
+}
+
+Launch with_display(std::vector<std::string> argv, const std::string& display) {
+    Launch launch = program(std::move(argv));
+    launch.env["DISPLAY"] = display;
+    return launch;
+}
+
+// Every phase's frame that ripple-tool render gives for a pointer held at (x, y).
+std::vector<uint8_t> scripted_frames(const fs::path& picture, const fs::path& out, int x, int y) {
+    const std::string mouse = std::to_string(x) + "," + std::to_string(y);
+    const Ended tool =
+        run_program(program({RIPPLE_TOOL, "render", "--picture", picture.string(), "--mouse", mouse,
+                             "--frames", "256", "--raw", out.string()}),
+                    30s);
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    return read_file(out);
+}
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+};
+
+Screenshot screenshot(const std::string& display) {
+    const Ended shot = run_program(
+        with_display({"import", "-window", "root", "-depth", "8", "ppm:-"}, display), 10s);
+    Screenshot s;
+    std::istringstream in(shot.out);
+    std::string magic;
+    int max = 0;
+    in >> magic >> s.width >> s.height >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || s.width <= 0 || s.height <= 0) {
+        ADD_FAILURE() << "no screenshot: " << shot.err;
+        return {};
+    }
+    s.rgb.resize(static_cast<size_t>(s.width) * s.height * 3);
+    in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()));
+    if (in.gcount() != static_cast<std::streamsize>(s.rgb.size())) {
+        ADD_FAILURE() << "short screenshot";
+        return {};
+    }
+    return s;
+}
+
+struct Area {
+    int x, y, width, height;
+};
+
+// The first frame whose every pixel, sampled at its centre in the scaled picture, has its
+// palette colour on the screen; -1 when none has.
+int matching_frame(const Screenshot& shot, const Area& area, const std::vector<uint8_t>& frames,
+                   const std::vector<uint8_t>& picture) {
+    uint32_t colour[256];
+    for (int i = 0; i < 256; i++) {
+        const uint8_t* p = &picture[frame_size + i * 3];
+        colour[i] = widen(p[0]) << 16 | widen(p[1]) << 8 | widen(p[2]);
+    }
+    std::vector<uint32_t> seen(frame_size);
+    for (int row = 0; row < 200; row++)
+        for (int column = 0; column < 320; column++)
+            seen[row * 320 + column] = shot.at(area.x + (2 * column + 1) * area.width / 640,
+                                               area.y + (2 * row + 1) * area.height / 400);
+    for (size_t f = 0; f + frame_size <= frames.size(); f += frame_size) {
+        int i = 0;
+        while (i < frame_size && seen[i] == colour[frames[f + i]])
+            i++;
+        if (i == frame_size)
+            return static_cast<int>(f / frame_size);
+    }
+    return -1;
+}
+
+std::string ripple_window(const std::string& display) {
+    const Ended search =
+        run_program(with_display({"xdotool", "search", "--name", "^ripple$"}, display), 5s);
+    std::istringstream in(search.out);
+    std::string id;
+    in >> id;
+    return id;
+}
+
+bool wait_for_window(const std::string& display, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!ripple_window(display).empty())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+void xdotool(const std::string& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    const Ended done = run_program(with_display(args, display), 5s);
+    EXPECT_EQ(done.status, 0) << "xdotool " << args[1] << ": " << done.err;
+}
+
+// A key held long enough for a pass of the frame loop to see it, as a person's tap is.
+void tap(const std::string& display, const std::string& key) {
+    xdotool(display, {"keydown", key});
+    std::this_thread::sleep_for(100ms);
+    xdotool(display, {"keyup", key});
+}
+
+std::string window_geometry(const std::string& display, const std::string& window) {
+    const Ended geometry =
+        run_program(with_display({"xdotool", "getwindowgeometry", window}, display), 5s);
+    const size_t at = geometry.out.find("Geometry: ");
+    return at == std::string::npos
+               ? ""
+               : geometry.out.substr(at + 10, geometry.out.find('\n', at) - at - 10);
+}
+
+class Desktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        picture = test_picture();
+        write_file(dir.path() / "piccy.raw", picture);
+    }
+    // A run of the demo in dir on its own X server of 1000 x 600: the 4:3 screen is then
+    // 800 x 600 at x = 100, three screen pixels down for every one, 2.5 across.
+    void start_on_x(int width = 1000, int height = 600) {
+        x = std::make_unique<XServer>(width, height, dir.path() / "xvfb.log");
+        ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
+        Launch launch = with_display({RIPPLE_BINARY}, x->display());
+        launch.directory = dir.path().string();
+        demo = std::make_unique<Child>(launch);
+        ASSERT_TRUE(demo->started());
+        ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
+    }
+    // Waits until the screen shows one of frames, for a few seconds at most.
+    int wait_for_frame(const Area& area, const std::vector<uint8_t>& frames, Screenshot* last) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        do {
+            *last = screenshot(x->display());
+            if (last->width == 0)
+                return -1;
+            const int frame = matching_frame(*last, area, frames, picture);
+            if (frame >= 0)
+                return frame;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return -1;
+    }
+    void expect_normal_end(std::chrono::steady_clock::time_point since) {
+        const Ended end = demo->wait(1000ms - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - since));
+        EXPECT_TRUE(end.ended) << "still running a second later";
+        EXPECT_EQ(end.status, 0) << "signal " << end.signal << "\n" << end.err;
+        EXPECT_EQ(end.out, "");
+        EXPECT_EQ(ripple_window(x->display()), "");
+    }
+
+    TempDir dir;
+    std::vector<uint8_t> picture;
+    std::unique_ptr<XServer> x;
+    std::unique_ptr<Child> demo;
+};
+
+TEST_F(Desktop, ShowsTheScriptedMachinesFramesAroundThePointerAndEndsOnEsc) {
+    const fs::path pic = dir.path() / "piccy.raw";
+    const std::vector<uint8_t> at_200_100 = scripted_frames(pic, dir.path() / "a.raw", 200, 100);
+    const std::vector<uint8_t> at_0_100 = scripted_frames(pic, dir.path() / "b.raw", 0, 100);
+    ASSERT_EQ(at_200_100.size(), 256u * frame_size);
+    ASSERT_EQ(at_0_100.size(), 256u * frame_size);
+    start_on_x();
+    const Area area{100, 0, 800, 600};
+    Screenshot shot;
+
+    // Pixel (350, 300) is column 100 of the screen, row 100: units 200, 100.
+    xdotool(x->display(), {"mousemove", "350", "300"});
+    EXPECT_GE(wait_for_frame(area, at_200_100, &shot), 0) << "no frame of the pointer at 200,100";
+    for (int y = 0; y < shot.height; y++)
+        for (int x : {0, 50, 99, 900, 950, 999})
+            ASSERT_EQ(shot.at(x, y), 0u) << "bar pixel " << x << "," << y;
+    // In the bar left of the screen the pointer is held at its left edge.
+    xdotool(x->display(), {"mousemove", "20", "300"});
+    EXPECT_GE(wait_for_frame(area, at_0_100, &shot), 0) << "no frame of the pointer at 0,100";
+    // The rings do not stand still: a later screenshot shows another phase.
+    const int first = wait_for_frame(area, at_0_100, &shot);
+    std::this_thread::sleep_for(100ms);
+    const int later = wait_for_frame(area, at_0_100, &shot);
+    EXPECT_NE(first, later);
+
+    const auto pressed = std::chrono::steady_clock::now();
+    tap(x->display(), "Escape");
+    expect_normal_end(pressed);
+}
+
+TEST_F(Desktop, StopRequestsEndTheRunNormally) {
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"SIGINT", [&] { kill(demo->pid(), SIGINT); }},
+        {"SIGTERM", [&] { kill(demo->pid(), SIGTERM); }},
+        {"window close",
+         [&] {
+             const Ended sent = run_program(
+                 with_display({X_CLOSE_REQUEST, ripple_window(x->display())}, x->display()), 5s);
+             EXPECT_EQ(sent.status, 0) << sent.err;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_on_x();
+        std::this_thread::sleep_for(200ms); // well inside the frame loop
+        const auto asked = std::chrono::steady_clock::now();
+        c.request();
+        expect_normal_end(asked);
+    }
+}
+
+TEST_F(Desktop, AltEnterTogglesBetweenFullScreenAndAWindow) {
+    start_on_x();
+    const std::string window = ripple_window(x->display());
+    EXPECT_EQ(window_geometry(x->display(), window), "1000x600");
+    xdotool(x->display(), {"keydown", "alt+Return"});
+    std::this_thread::sleep_for(100ms);
+    xdotool(x->display(), {"keyup", "alt+Return"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(window_geometry(x->display(), window), "320x240");
+    xdotool(x->display(), {"keydown", "alt+Return"});
+    std::this_thread::sleep_for(100ms);
+    xdotool(x->display(), {"keyup", "alt+Return"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(window_geometry(x->display(), window), "1000x600");
+    const auto pressed = std::chrono::steady_clock::now();
+    tap(x->display(), "Escape");
+    expect_normal_end(pressed);
+}
+
+// Whatever DOS could not open read-write ends the start the same way, and quickly: a FIFO
+// must not leave the program waiting for a writer.
+TEST_F(Desktop, PicturesThatCannotBeOpenedReadWrite) {
+    const fs::path pic = dir.path() / "piccy.raw";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"missing", [&] { fs::remove(pic); }},
+        {"a directory", [&] { fs::remove(pic), fs::create_directory(pic); }},
+        {"a FIFO", [&] { fs::remove(pic), mkfifo(pic.c_str(), 0666); }},
+        {"not readable", [&] { chmod(pic.c_str(), 0200); }},
+        {"read-only", [&] { chmod(pic.c_str(), 0444); }},
+        {"a dangling symlink", [&] { fs::remove(pic), fs::create_symlink("gone.raw", pic); }},
+    };
+    XServer server(640, 480, dir.path() / "xvfb.log"); // a display it could have used
+    ASSERT_FALSE(server.display().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(pic, ignored);
+        write_file(pic, picture);
+        c.make();
+        Launch launch = with_display({RIPPLE_BINARY}, server.display());
+        launch.directory = dir.path().string();
+        const Ended run = run_program(launch, 3s);
+        EXPECT_TRUE(run.ended) << "still running after 3 s";
+        EXPECT_EQ(run.out, "pic-file not found.\n");
+        EXPECT_EQ(run.status, 10);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(Desktop, NoDisplayIsOneLineOnStderrAndStatusTen) {
+    TempDir runtime; // no Wayland socket in it
+    int unused = 5000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused)))
+        unused++;
+    const struct {
+        const char* name;
+        std::optional<std::string> display;
+        std::optional<std::string> runtime_dir;
+    } cases[] = {
+        {"no DISPLAY", std::nullopt, runtime.path().string()},
+        {"DISPLAY with no server", ":" + std::to_string(unused), runtime.path().string()},
+        {"neither DISPLAY nor a runtime folder", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch = program({RIPPLE_BINARY});
+        launch.directory = dir.path().string();
+        launch.env["DISPLAY"] = c.display;
+        launch.env["WAYLAND_DISPLAY"] = std::nullopt;
+        launch.env["SDL_VIDEODRIVER"] = std::nullopt;
+        launch.env["XDG_RUNTIME_DIR"] = c.runtime_dir;
+        const Ended run = run_program(launch, 10s);
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.status, 10);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("ripple: cannot open a display (", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.back(), '\n');
+    }
+}
+
+} // namespace
