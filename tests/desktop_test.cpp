@@ -29,6 +29,14 @@ namespace {
 
 constexpr int frame_size = 64000;
 
+// Time limits are the release build's; a sanitizer build is several times slower, and its
+// leak check at exit alone takes about half a second.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int slowdown = 4;
+#else
+constexpr int slowdown = 1;
+#endif
+
 class TempDir {
   public:
     TempDir() {
@@ -151,6 +159,19 @@ Launch with_display(std::vector<std::string> argv, const std::string& display) {
     return launch;
 }
 
+// build/ripple in dir. In the sanitizer build, leaks inside system libraries are not ours to
+// report; a full unwind lets the suppressions see which library a leak comes from.
+Launch demo_launch(const fs::path& dir, const std::optional<std::string>& display) {
+    Launch launch = program({RIPPLE_BINARY});
+    launch.directory = dir.string();
+    launch.env["DISPLAY"] = display;
+    const char* inherited = getenv("LSAN_OPTIONS");
+    launch.env["LSAN_OPTIONS"] = std::string(inherited ? inherited : "") +
+                                 ":suppressions=" RIPPLE_LSAN_SUPPRESSIONS
+                                 ":fast_unwind_on_malloc=0:print_suppressions=0";
+    return launch;
+}
+
 // Every phase's frame that ripple-tool render gives for a pointer held at (x, y).
 std::vector<uint8_t> scripted_frames(const fs::path& picture, const fs::path& out, int x, int y) {
     const std::string mouse = std::to_string(x) + "," + std::to_string(y);
@@ -253,6 +274,10 @@ void tap(const std::string& display, const std::string& key) {
     xdotool(display, {"keyup", key});
 }
 
+// The window's size once it is as expected, or as it is when the time is up.
+std::string wait_for_geometry(const std::string& display, const std::string& window,
+                              const std::string& expected);
+
 std::string window_geometry(const std::string& display, const std::string& window) {
     const Ended geometry =
         run_program(with_display({"xdotool", "getwindowgeometry", window}, display), 5s);
@@ -260,6 +285,17 @@ std::string window_geometry(const std::string& display, const std::string& windo
     return at == std::string::npos
                ? ""
                : geometry.out.substr(at + 10, geometry.out.find('\n', at) - at - 10);
+}
+
+std::string wait_for_geometry(const std::string& display, const std::string& window,
+                              const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + slowdown * 1s;
+    std::string now = window_geometry(display, window);
+    while (now != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        now = window_geometry(display, window);
+    }
+    return now;
 }
 
 class Desktop : public ::testing::Test {
@@ -274,15 +310,13 @@ class Desktop : public ::testing::Test {
     void start_on_x(int width = 1000, int height = 600) {
         x = std::make_unique<XServer>(width, height, dir.path() / "xvfb.log");
         ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
-        Launch launch = with_display({RIPPLE_BINARY}, x->display());
-        launch.directory = dir.path().string();
-        demo = std::make_unique<Child>(launch);
+        demo = std::make_unique<Child>(demo_launch(dir.path(), x->display()));
         ASSERT_TRUE(demo->started());
         ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
     }
     // Waits until the screen shows one of frames, for a few seconds at most.
     int wait_for_frame(const Area& area, const std::vector<uint8_t>& frames, Screenshot* last) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + slowdown * 5s;
         do {
             *last = screenshot(x->display());
             if (last->width == 0)
@@ -294,9 +328,10 @@ class Desktop : public ::testing::Test {
         return -1;
     }
     void expect_normal_end(std::chrono::steady_clock::time_point since) {
-        const Ended end = demo->wait(1000ms - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - since));
-        EXPECT_TRUE(end.ended) << "still running a second later";
+        const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - since);
+        const Ended end = demo->wait(slowdown * 1000ms - passed);
+        EXPECT_TRUE(end.ended) << "still running " << slowdown << " s later";
         EXPECT_EQ(end.status, 0) << "signal " << end.signal << "\n" << end.err;
         EXPECT_EQ(end.out, "");
         EXPECT_EQ(ripple_window(x->display()), "");
@@ -367,16 +402,11 @@ TEST_F(Desktop, AltEnterTogglesBetweenFullScreenAndAWindow) {
     start_on_x();
     const std::string window = ripple_window(x->display());
     EXPECT_EQ(window_geometry(x->display(), window), "1000x600");
-    xdotool(x->display(), {"keydown", "alt+Return"});
-    std::this_thread::sleep_for(100ms);
-    xdotool(x->display(), {"keyup", "alt+Return"});
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(window_geometry(x->display(), window), "320x240");
-    xdotool(x->display(), {"keydown", "alt+Return"});
-    std::this_thread::sleep_for(100ms);
-    xdotool(x->display(), {"keyup", "alt+Return"});
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(window_geometry(x->display(), window), "1000x600");
+    // A window of 320 x 240, the largest whole multiple that fits in 3/4 of the desktop.
+    tap(x->display(), "alt+Return");
+    EXPECT_EQ(wait_for_geometry(x->display(), window, "320x240"), "320x240");
+    tap(x->display(), "alt+Return");
+    EXPECT_EQ(wait_for_geometry(x->display(), window, "1000x600"), "1000x600");
     const auto pressed = std::chrono::steady_clock::now();
     tap(x->display(), "Escape");
     expect_normal_end(pressed);
@@ -406,10 +436,8 @@ TEST_F(Desktop, PicturesThatCannotBeOpenedReadWrite) {
         fs::remove_all(pic, ignored);
         write_file(pic, picture);
         c.make();
-        Launch launch = with_display({RIPPLE_BINARY}, server.display());
-        launch.directory = dir.path().string();
-        const Ended run = run_program(launch, 3s);
-        EXPECT_TRUE(run.ended) << "still running after 3 s";
+        const Ended run = run_program(demo_launch(dir.path(), server.display()), slowdown * 3s);
+        EXPECT_TRUE(run.ended) << "still running after " << slowdown * 3 << " s";
         EXPECT_EQ(run.out, "pic-file not found.\n");
         EXPECT_EQ(run.status, 10);
         EXPECT_EQ(run.err, "");
@@ -432,9 +460,7 @@ TEST_F(Desktop, NoDisplayIsOneLineOnStderrAndStatusTen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Launch launch = program({RIPPLE_BINARY});
-        launch.directory = dir.path().string();
-        launch.env["DISPLAY"] = c.display;
+        Launch launch = demo_launch(dir.path(), c.display);
         launch.env["WAYLAND_DISPLAY"] = std::nullopt;
         launch.env["SDL_VIDEODRIVER"] = std::nullopt;
         launch.env["XDG_RUNTIME_DIR"] = c.runtime_dir;
