@@ -14,6 +14,9 @@
 #include "machine/desktop/rgb.h"
 #include "machine/desktop/vga_palette.h"
 #include "machine/machine.h"
+#ifdef RIPPLE_HAVE_ACCEL
+#include "accel/accel.h"
+#endif
 
 namespace {
 
@@ -128,18 +131,27 @@ bool make_screen_texture() {
     return true;
 }
 
+// The fastest conversion this build has; every one gives the same pixels.
+void to_pixels(const uint8_t* indices, uint32_t* out, size_t count) {
+#ifdef RIPPLE_HAVE_ACCEL
+    fast_indices_to_rgb(indices, dac, out, count);
+#else
+    indices_to_rgb(indices, dac, out, count);
+#endif
+}
+
 void fill_screen_texture() {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(display.screen, nullptr, &pixels, &pitch) != 0)
         return;
     if (pitch == screen_width * 4) {
-        indices_to_rgb(video_memory, dac, static_cast<uint32_t*>(pixels), frame_bytes);
+        to_pixels(video_memory, static_cast<uint32_t*>(pixels), frame_bytes);
     } else {
         for (int y = 0; y < screen_height; y++)
-            indices_to_rgb(video_memory + y * screen_width, dac,
-                           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
-                           screen_width);
+            to_pixels(video_memory + y * screen_width,
+                      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
+                      screen_width);
     }
     SDL_UnlockTexture(display.screen);
 }
