@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets into corpus/: small files of our own making.
-Run once by hand; the files are committed."""
+"""Writes the seed inputs of the fuzz targets into corpus/: small files of our own making
+(the images drawn with ImageMagick's convert). Run once by hand; the files are committed."""
 import os
+import subprocess
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -33,3 +34,25 @@ write("corpus/fuzz-picture-file", "half-palette", complete[:64000 + 384])
 write("corpus/fuzz-picture-file", "short", complete[:1000])
 write("corpus/fuzz-picture-file", "longer", complete + b"trailing bytes are never read")
 write("corpus/fuzz-picture-file", "empty", b"")
+
+# Small images in the formats the importer reads, drawn from scratch.
+images = {
+    "gradient.png": ["-size", "8x6", "gradient:red-blue"],
+    "one.png": ["-size", "1x1", "xc:white"],
+    "alpha.png": ["-size", "6x4", "xc:none", "-fill", "rgba(255,0,0,0.5)",
+                  "-draw", "rectangle 1,1 4,2"],
+    "grey16.png": ["-size", "40x10", "gradient:black-white", "-colorspace", "Gray",
+                   "-depth", "16"],
+    "dots.gif": ["-size", "4x3", "xc:green", "-fill", "yellow", "-draw", "point 1,1"],
+    "two-frames.gif": ["-size", "3x2", "xc:red", "xc:blue", "-loop", "0"],
+    "photo.jpg": ["-size", "16x12", "gradient:white-navy", "-quality", "80"],
+    "checker.bmp": ["-size", "5x5", "pattern:checkerboard"],
+    "tall.ppm": ["-size", "3x9", "xc:orange", "-depth", "8"],
+    "wide.tif": ["-size", "12x2", "gradient:yellow-purple", "-compress", "none"],
+    "small.webp": ["-size", "7x5", "gradient:cyan-red"],
+}
+write("corpus/fuzz-import", "sized.svg",
+      b'<svg width="4" height="3"><rect width="4" height="3" fill="red"/></svg>')
+for name, drawing in images.items():
+    out = os.path.join(here, "corpus/fuzz-import", name)
+    subprocess.run(["convert", *drawing, "-strip", out], check=True)
