@@ -9,6 +9,7 @@
 #include "machine/desktop/layout.h"
 #include "machine/desktop/retrace_clock.h"
 #include "machine/desktop/rgb.h"
+#include "machine/desktop/scaler.h"
 #include "machine/desktop/scancodes.h"
 #include "machine/desktop/vga_palette.h"
 
@@ -64,6 +65,82 @@ TEST(DesktopColours, StandardPaletteLandmarks) {
         EXPECT_EQ(entry(i), (std::vector<int>{0, 0, 0})) << i;
     for (int i = 0; i < 768; i++)
         ASSERT_LE(p[i], 63) << i;
+}
+
+// A screen whose neighbouring pixels all differ.
+std::vector<uint32_t> distinct_screen() {
+    std::vector<uint32_t> screen(64000);
+    for (uint32_t i = 0; i < 64000; i++)
+        screen[i] = 0xFF000000u | (i * 2654435761u & 0xFFFFFFu);
+    return screen;
+}
+
+TEST(DesktopScaler, PixelCentresShowTheirScreenPixelAndNothingLeaksIntoTheBars) {
+    const std::vector<uint32_t> screen = distinct_screen();
+    struct Case {
+        int width, height; // the output
+    };
+    const Case cases[] = {{1000, 600}, {1920, 1080}, {800, 800},
+                          {320, 240},  {1280, 1024}, {333, 211}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ScreenArea area = screen_area(c.width, c.height);
+        ScalePlan plan = plan_scaling(area, upscale_factor(area, 0, 0));
+        const uint32_t bar = 0x12345678u;
+        std::vector<uint32_t> surface(static_cast<size_t>(c.width) * c.height, bar);
+        scale_screen(screen.data(), plan, surface.data(), static_cast<size_t>(c.width));
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                const bool inside = x >= area.x && x < area.x + area.width && y >= area.y &&
+                                    y < area.y + area.height;
+                if (!inside) {
+                    ASSERT_EQ(surface[static_cast<size_t>(y) * c.width + x], bar) << x << "," << y;
+                }
+            }
+        // Centres stay exact where a screen pixel spans at least two output pixels each way.
+        if (area.width < 640 || area.height < 400)
+            continue;
+        for (int row = 0; row < 200; row++)
+            for (int column = 0; column < 320; column++) {
+                const int x = area.x + (2 * column + 1) * area.width / 640;
+                const int y = area.y + (2 * row + 1) * area.height / 400;
+                ASSERT_EQ(surface[static_cast<size_t>(y) * c.width + x], screen[row * 320 + column])
+                    << column << "," << row;
+            }
+    }
+}
+
+TEST(DesktopScaler, SeamsBlendTheTwoNeighboursAndNothingElse) {
+    // 800 across from 960 texels (320 x 3): output pixel x samples texel (x + 0.5) * 1.2 - 0.5,
+    // a blend only when that falls between the last texel of one screen pixel and the first
+    // of the next. Black left of the seam, white from it on.
+    struct Case {
+        int seam;       // first white screen column
+        int blended_at; // the one grey output pixel; -1: a hard edge
+        int first_white;
+    };
+    const Case cases[] = {{160, -1, 400}, {161, 402, 403}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seam);
+        std::vector<uint32_t> screen(64000);
+        for (int i = 0; i < 64000; i++)
+            screen[i] = (i % 320) < c.seam ? 0xFF000000u : 0xFFFFFFFFu;
+        const ScreenArea area{0, 0, 800, 600};
+        ScalePlan plan = plan_scaling(area, 3);
+        std::vector<uint32_t> surface(800 * 600);
+        scale_screen(screen.data(), plan, surface.data(), 800);
+        for (int x = 0; x < 800; x++) {
+            const uint32_t p = surface[300 * 800 + x];
+            const uint32_t grey = p & 0xFFu;
+            ASSERT_EQ(p, 0xFF000000u | grey * 0x010101u) << x; // a grey between the two
+            if (x == c.blended_at) {
+                EXPECT_GT(grey, 0u);
+                EXPECT_LT(grey, 255u);
+            } else {
+                EXPECT_EQ(grey, x < c.first_white ? 0u : 255u) << x;
+            }
+        }
+    }
 }
 
 TEST(DesktopLayout, FourToThreeAreaCentredWithBars) {

@@ -12,6 +12,7 @@
 #include "machine/desktop/desktop.h"
 #include "machine/desktop/retrace_clock.h"
 #include "machine/desktop/rgb.h"
+#include "machine/desktop/scaler.h"
 #include "machine/desktop/vga_palette.h"
 #include "machine/machine.h"
 #ifdef RIPPLE_HAVE_ACCEL
@@ -47,12 +48,18 @@ struct Display {
     bool minimised = false;
     bool vsync = false;
     int vsync_overshoots = 0;
+    // Without an accelerated renderer: our own scaling straight into the window's pixels.
+    SDL_Surface* surface = nullptr;
+    bool on_surface = false;
+    bool whole_surface_changed = false; // the bars too, not just the area
+    ScalePlan plan;
 };
 
 Display display;
 bool screen_changed = true; // video memory or DAC changed since the last present
 alignas(64) uint8_t video_memory[65536];
 uint32_t dac[256];
+uint32_t screen_pixels[frame_bytes]; // the screen in ARGB, for drawing on the processor
 
 timespec clock_start{};
 
@@ -109,8 +116,38 @@ void make_upscaled_texture() {
     display.factor = factor;
 }
 
+// The window's own pixels, when they are 32-bit RGB as our scaling writes them.
+SDL_Surface* rgb_window_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(display.window);
+    if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
+        surface->format->Gmask != 0x00FF00u || surface->format->Bmask != 0x0000FFu)
+        return nullptr;
+    return surface;
+}
+
+void update_surface_layout() {
+    display.surface = rgb_window_surface();
+    if (!display.surface) {
+        std::fprintf(stderr, "ripple: the window's pixels are gone (%s)\n", SDL_GetError());
+        desktop::close_display();
+        release_blocks();
+        dos_exit(10);
+    }
+    display.output_width = display.surface->w;
+    display.output_height = display.surface->h;
+    display.area = screen_area(display.output_width, display.output_height);
+    display.plan = plan_scaling(display.area, upscale_factor(display.area, 0, 0));
+    SDL_FillRect(display.surface, nullptr, 0); // the bars
+    display.whole_surface_changed = true;
+    screen_changed = true;
+}
+
 void update_layout() {
     SDL_GetWindowSize(display.window, &display.window_width, &display.window_height);
+    if (display.on_surface) {
+        update_surface_layout();
+        return;
+    }
     if (SDL_GetRendererOutputSize(display.renderer, &display.output_width,
                                   &display.output_height) != 0) {
         display.output_width = display.window_width;
@@ -156,10 +193,34 @@ void fill_screen_texture() {
     SDL_UnlockTexture(display.screen);
 }
 
+void present_on_surface() {
+    indices_to_rgb(video_memory, dac, screen_pixels, frame_bytes);
+    SDL_Surface* surface = display.surface;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    scale_screen(screen_pixels, display.plan, static_cast<uint32_t*>(surface->pixels),
+                 static_cast<size_t>(surface->pitch) / 4);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (display.whole_surface_changed) {
+        SDL_UpdateWindowSurface(display.window);
+        display.whole_surface_changed = false;
+    } else {
+        const SDL_Rect area{display.area.x, display.area.y, display.area.width,
+                            display.area.height};
+        SDL_UpdateWindowSurfaceRects(display.window, &area, 1);
+    }
+    screen_changed = false;
+}
+
 void present() {
     if (display.minimised ||
         (SDL_GetWindowFlags(display.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
         return;
+    if (display.on_surface) {
+        present_on_surface();
+        return;
+    }
     fill_screen_texture();
     SDL_Texture* source = display.screen;
     if (display.upscaled && SDL_SetRenderTarget(display.renderer, display.upscaled) == 0) {
@@ -265,6 +326,12 @@ void open_window() {
         // Straight to the window system's own buffer: a texture in between would be drawn
         // by the same software rasteriser again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (rgb_window_surface()) {
+            display.on_surface = true;
+            SDL_ShowCursor(SDL_DISABLE);
+            update_layout();
+            return;
+        }
         display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!display.renderer)
@@ -318,6 +385,7 @@ void on_window_event(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         screen_changed = true;
+        display.whole_surface_changed = true;
         break;
     default:
         break;
@@ -325,7 +393,7 @@ void on_window_event(const SDL_WindowEvent& event) {
 }
 
 void on_render_reset(bool device_lost) {
-    if (!display.window)
+    if (!display.window || display.on_surface)
         return;
     if (device_lost) { // every texture is gone
         if (display.upscaled)
