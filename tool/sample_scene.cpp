@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -125,7 +126,7 @@ Vec sky(Vec dir) {
             colour = mix(colour, lit * (1.0 - density * 0.6), edge);
         }
     }
-    // The sun: a sharp disc cut by dark bands that widen towards its bottom.
+    // The sun: a sharp disc cut by bands of sky that widen towards its bottom.
     const double toward_sun = dot(dir, sun_direction);
     colour = colour + Vec{1.0, 0.5, 0.2} * (0.3 * std::pow(std::max(toward_sun, 0.0), 300));
     if (toward_sun > 0.9935) {
@@ -190,7 +191,7 @@ Vec ball_colour(const Ball& ball, Vec point, Vec dir, int depth) {
     Vec base = ball.colour;
     if (ball.finish == Finish::striped) {
         const double angle = std::atan2(normal.x, normal.z);
-        const bool stripe = std::fmod(angle * 6 / M_PI + normal.y * 4 + 20, 2.0) < 1.0;
+        const bool stripe = std::fmod(angle * 6 / std::numbers::pi + normal.y * 4 + 20, 2.0) < 1.0;
         base = stripe ? Vec{1.0, 0.95, 0.2} : ball.colour;
     }
     const bool shadowed = in_shadow(point + normal * 1e-4);
