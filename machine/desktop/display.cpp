@@ -194,7 +194,7 @@ void fill_screen_texture() {
 }
 
 void present_on_surface() {
-    indices_to_rgb(video_memory, dac, screen_pixels, frame_bytes);
+    to_pixels(video_memory, screen_pixels, frame_bytes);
     SDL_Surface* surface = display.surface;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
