@@ -307,9 +307,10 @@ class Desktop : public ::testing::Test {
     }
     // A run of the demo in dir on its own X server of 1000 x 600: the 4:3 screen is then
     // 800 x 600 at x = 100, three screen pixels down for every one, 2.5 across.
-    void start_on_x(int width = 1000, int height = 600) {
-        x = std::make_unique<XServer>(width, height, dir.path() / "xvfb.log");
+    void start_on_x(int pointer_x = 500, int pointer_y = 300) {
+        x = std::make_unique<XServer>(1000, 600, dir.path() / "xvfb.log");
         ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
+        xdotool(x->display(), {"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)});
         demo = std::make_unique<Child>(demo_launch(dir.path(), x->display()));
         ASSERT_TRUE(demo->started());
         ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
@@ -347,11 +348,16 @@ TEST_F(Desktop, ShowsTheScriptedMachinesFramesAroundThePointerAndEndsOnEsc) {
     const fs::path pic = dir.path() / "piccy.raw";
     const std::vector<uint8_t> at_200_100 = scripted_frames(pic, dir.path() / "a.raw", 200, 100);
     const std::vector<uint8_t> at_0_100 = scripted_frames(pic, dir.path() / "b.raw", 0, 100);
+    const std::vector<uint8_t> centre = scripted_frames(pic, dir.path() / "c.raw", 320, 100);
     ASSERT_EQ(at_200_100.size(), 256u * frame_size);
     ASSERT_EQ(at_0_100.size(), 256u * frame_size);
-    start_on_x();
+    ASSERT_EQ(centre.size(), 256u * frame_size);
+    // The window opens under a pointer that has not moved yet: the rings start in the middle,
+    // where a freshly reset mouse driver puts the pointer.
+    start_on_x(700, 500);
     const Area area{100, 0, 800, 600};
     Screenshot shot;
+    EXPECT_GE(wait_for_frame(area, centre, &shot), 0) << "no frame of the pointer at 320,100";
 
     // Pixel (350, 300) is column 100 of the screen, row 100: units 200, 100.
     xdotool(x->display(), {"mousemove", "350", "300"});

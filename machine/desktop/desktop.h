@@ -22,6 +22,8 @@ void close_display();
 
 // input.cpp
 void install_stop_signals();
+// The pointer's place in window coordinates when the window opened.
+void note_pointer_start(int x, int y);
 // Reads every waiting window-system event and acts on it.
 void pump_events();
 

@@ -313,6 +313,10 @@ void open_window() {
                                           desktop_mode.w, desktop_mode.h, flags);
     if (!display.window)
         no_display("SDL_CreateWindow");
+    int pointer_x, pointer_y, window_x, window_y;
+    SDL_GetGlobalMouseState(&pointer_x, &pointer_y);
+    SDL_GetWindowPosition(display.window, &window_x, &window_y);
+    desktop::note_pointer_start(pointer_x - window_x, pointer_y - window_y);
 
     const bool want_vsync = desktop_mode.refresh_rate > 0;
     display.renderer =

@@ -19,6 +19,11 @@ bool alt_enter_held = false; // its Enter is the toggle's, not the program's
 bool pointer_moved = false;
 int pointer_x = 0;
 int pointer_y = 0;
+// Where the pointer was when the window opened: the window appearing under it is reported
+// as a motion to there, which is not one.
+bool pointer_start_known = false;
+int pointer_start_x = 0;
+int pointer_start_y = 0;
 
 extern "C" void on_stop_signal(int) {
     stop_signal_seen = 1;
@@ -60,6 +65,12 @@ void install_stop_signals() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
+void note_pointer_start(int x, int y) {
+    pointer_start_known = true;
+    pointer_start_x = x;
+    pointer_start_y = y;
+}
+
 void pump_events() {
     if (!display_open())
         return;
@@ -74,6 +85,9 @@ void pump_events() {
             on_key(event.key);
             break;
         case SDL_MOUSEMOTION:
+            if (!pointer_moved && pointer_start_known && event.motion.x == pointer_start_x &&
+                event.motion.y == pointer_start_y)
+                break;
             pointer_moved = true;
             pointer_x = event.motion.x;
             pointer_y = event.motion.y;
