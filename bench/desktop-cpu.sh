@@ -9,13 +9,17 @@
 # SECONDS, per second of wall time, is printed as a percentage of one core.
 # Environment: SECONDS_EACH (default 10), WARMUP (2), ROUNDS (3), SCREEN (1280x1024x24).
 set -euo pipefail
+# The demos run in assets/, so their paths are made absolute first.
+demos=()
+for demo in "$@"; do
+    demos+=("$(realpath "$demo")")
+done
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${SECONDS_EACH:-10}
 warmup=${WARMUP:-2}
 rounds=${ROUNDS:-3}
 screen=${SCREEN:-1280x1024x24}
-demos=("$@")
 [ ${#demos[@]} -eq 0 ] && demos=("$root/build/ripple")
 baseline=$root/build/ripple-present-baseline
 for program in "$baseline" "${demos[@]}"; do
