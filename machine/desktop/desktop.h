@@ -9,9 +9,19 @@
 namespace desktop {
 
 // display.cpp
-bool display_open();
 // The 65,536 bytes behind segment A000h; handing them out marks the screen as changed.
 uint8_t* video_memory_for_writing();
+const uint8_t* screen_indices();  // the screen to show
+const uint32_t* screen_palette(); // the DAC's 256 entries as ARGB pixels
+void mark_screen_changed();       // to be presented at the next retrace
+
+// window.cpp
+bool display_open();
+void open_window(); // ends the process with status 10 when no display can be had
+// Draws the screen in the window; false when the window is not shown (minimised).
+bool present_screen();
+// The last present ended after the retrace it was for.
+void present_ran_late();
 void on_window_event(const SDL_WindowEvent& event);
 void on_render_reset(bool device_lost);
 void toggle_full_screen();
