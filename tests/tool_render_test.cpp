@@ -1,60 +1,29 @@
 // ripple-tool render as a program: its interface, errors and output file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "machine/scripted/scripted.h"
+#include "tests/tool_fixture.h"
 
 namespace {
 
-class ToolRender : public ::testing::Test {
+class ToolRender : public ToolDirectory {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ripple-tool-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ToolDirectory::SetUp();
         picture.resize(64768);
         for (size_t i = 0; i < picture.size(); i++)
             picture[i] = static_cast<uint8_t>(i * 31 + i / 640);
-        write(dir + "/piccy.raw", picture);
+        write("piccy.raw", picture);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    }
-    static std::vector<uint8_t> read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static bool exists(const std::string& path) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0;
-    }
-    // Runs the tool in dir; returns its exit status, stderr in err.
-    int tool(const std::string& args) {
-        const std::string command =
-            "cd '" + dir + "' && " RIPPLE_TOOL " " + args + " 2>'" + dir + "/stderr'";
-        const int status = std::system(command.c_str());
-        const auto bytes = read(dir + "/stderr");
-        err.assign(bytes.begin(), bytes.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string dir, err;
     std::vector<uint8_t> picture;
 };
 
 TEST_F(ToolRender, FramesMatchTheScriptedRun) {
     ASSERT_EQ(tool("render --mouse 10,20 --mouse 600,180 --frames 3 --raw out.raw"), 0) << err;
-    const std::vector<uint8_t> out = read(dir + "/out.raw");
+    const std::vector<uint8_t> out = read("out.raw");
     ASSERT_EQ(out.size(), 3u * 64000);
     scripted::Script script;
     script.passes = 3;
@@ -69,14 +38,14 @@ TEST_F(ToolRender, FramesMatchTheScriptedRun) {
 
 TEST_F(ToolRender, DefaultsAndExplicitPicture) {
     ASSERT_EQ(tool("render --raw one.raw"), 0) << err;
-    EXPECT_EQ(read(dir + "/one.raw").size(), 64000u);
+    EXPECT_EQ(read("one.raw").size(), 64000u);
     std::system(
         ("mkdir '" + dir + "/sub' && cp '" + dir + "/piccy.raw' '" + dir + "/sub/p.raw'").c_str());
     ASSERT_EQ(tool("render --picture sub/p.raw --mouse 320,100 --raw two.raw"), 0) << err;
-    EXPECT_EQ(read(dir + "/one.raw"), read(dir + "/two.raw"));
+    EXPECT_EQ(read("one.raw"), read("two.raw"));
     ASSERT_EQ(tool("render --frames 0 --raw none.raw"), 0) << err;
-    EXPECT_TRUE(exists(dir + "/none.raw"));
-    EXPECT_EQ(read(dir + "/none.raw").size(), 0u);
+    EXPECT_TRUE(exists("none.raw"));
+    EXPECT_EQ(read("none.raw").size(), 0u);
 }
 
 TEST_F(ToolRender, BadArgumentsExitTwo) {
@@ -92,22 +61,22 @@ TEST_F(ToolRender, BadArgumentsExitTwo) {
     for (const char* args : bad) {
         EXPECT_EQ(tool(args), 2) << args;
         EXPECT_NE(err.find("usage:"), std::string::npos) << args;
-        EXPECT_FALSE(exists(dir + "/x.raw")) << args;
+        EXPECT_FALSE(exists("x.raw")) << args;
     }
 }
 
 TEST_F(ToolRender, UnreadablePictureLeavesNoOutput) {
-    write(dir + "/keep.raw", {1, 2, 3});
+    write("keep.raw", {1, 2, 3});
     for (const char* picture_arg : {"--picture missing.raw", "--picture ."}) {
         EXPECT_EQ(tool(std::string("render ") + picture_arg + " --raw keep.raw"), 1);
         EXPECT_NE(err.find(picture_arg + 10), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-        EXPECT_EQ(read(dir + "/keep.raw"), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(read("keep.raw"), (std::vector<uint8_t>{1, 2, 3}));
     }
     EXPECT_EQ(tool("render --picture missing.raw --raw fresh.raw"), 1);
-    EXPECT_FALSE(exists(dir + "/fresh.raw"));
+    EXPECT_FALSE(exists("fresh.raw"));
     // No temporary file is left behind either.
-    EXPECT_EQ(std::system(("ls '" + dir + "' | grep -q tmp").c_str()) == 0, false);
+    EXPECT_EQ(listing().find("tmp"), std::string::npos) << listing();
 }
 
 } // namespace
