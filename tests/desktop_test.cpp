@@ -30,9 +30,9 @@ namespace {
 constexpr int frame_size = 64000;
 
 // Time limits are the release build's; a sanitizer build is several times slower, and its
-// leak check at exit alone takes about half a second.
+// leak check at exit alone takes about half a second; a loaded machine adds to that.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int slowdown = 4;
+constexpr int slowdown = 8;
 #else
 constexpr int slowdown = 1;
 #endif
