@@ -67,17 +67,59 @@ bool split_heights(height_tables* t) {
     return _mm256_add_epi8(_mm256_shuffle_epi8(t.least, a), rise);
 }
 
+// The running sum along a row in closed form, 16 columns at a time: after column x it is
+// (x + 1)(x + 2) / 2 - 2m(x + 1), modulo 2^16, which the plain loop adds up step by step.
+void split_along_sum_avx2(field_row_parts* parts, uint16_t mouse_x_units) {
+    const __m256i twice_m = _mm256_set1_epi16(static_cast<short>(2 * (mouse_x_units >> 2)));
+    const __m256i lanes = _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    const __m256i low_nibble = _mm256_set1_epi16(15);
+    const __m256i low_byte = _mm256_set1_epi16(0xFF);
+    for (int x = 0; x < frame_width; x += 32) {
+        auto along = [&](int from) {
+            const __m256i n = _mm256_add_epi16(lanes, _mm256_set1_epi16(static_cast<short>(from)));
+            // n(n + 1) / 2 with n(n + 1) worked out in 32 bits, as it may pass 2^16.
+            const __m256i low_product =
+                _mm256_mullo_epi16(n, _mm256_add_epi16(n, _mm256_set1_epi16(1)));
+            const __m256i high_product =
+                _mm256_mulhi_epu16(n, _mm256_add_epi16(n, _mm256_set1_epi16(1)));
+            const __m256i triangle = _mm256_or_si256(_mm256_srli_epi16(low_product, 1),
+                                                     _mm256_slli_epi16(high_product, 15));
+            return _mm256_sub_epi16(triangle, _mm256_mullo_epi16(twice_m, n));
+        };
+        const __m256i first = along(x), second = along(x + 16);
+        const __m256i high =
+            _mm256_packus_epi16(_mm256_and_si256(_mm256_srli_epi16(first, 4), low_byte),
+                                _mm256_and_si256(_mm256_srli_epi16(second, 4), low_byte));
+        const __m256i low = _mm256_packus_epi16(_mm256_and_si256(first, low_nibble),
+                                                _mm256_and_si256(second, low_nibble));
+        // The packs work within 128-bit halves; put the quarters back in column order.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts->along_high + x),
+                           _mm256_permute4x64_epi64(high, 0xD8));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts->along_low + x),
+                           _mm256_permute4x64_epi64(low, 0xD8));
+    }
+}
+
 } // namespace
 
 void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
                             uint16_t phase) {
-    height_tables tables;
-    if (!split_heights(&tables)) {
+    // The tables depend only on the wave table, which is the same for every frame: they are
+    // split again only when it has changed since the last call on this thread.
+    thread_local uint8_t split_from[256];
+    thread_local height_tables tables;
+    thread_local bool split = false, usable = false;
+    if (!split || memcmp(split_from, wave_table, sizeof split_from) != 0) {
+        memcpy(split_from, wave_table, sizeof split_from);
+        usable = split_heights(&tables);
+        split = true;
+    }
+    if (!usable) {
         fill_height_field(field, mouse_x_units, mouse_y_units, phase);
         return;
     }
     field_row_parts parts;
-    split_along_sum(&parts, mouse_x_units);
+    split_along_sum_avx2(&parts, mouse_x_units);
     // A row depends on its start only modulo 4,096, so rows at the same distance from the
     // centre row come out equal; each such row after the first is a copy.
     uint8_t first_with_start[4096];
