@@ -1,5 +1,4 @@
 // ripple-tool render: the demo's own program flow on the scripted machine, frames to a file.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,40 +40,21 @@ const char* const render_usage =
 // GIF delays are in hundredths of a second.
 constexpr int gif_frame_delay = 2;
 
-bool parse_u16(const char* text, uint16_t& value) {
-    char* end = nullptr;
-    if (*text < '0' || *text > '9')
-        return false;
-    unsigned long v = std::strtoul(text, &end, 10);
-    if (*end != '\0' || v > 65535)
-        return false;
-    value = static_cast<uint16_t>(v);
-    return true;
-}
-
 bool parse_position(const char* text, scripted::MousePosition& at) {
     const char* comma = std::strchr(text, ',');
     if (!comma)
         return false;
-    std::string x(text, comma);
-    return parse_u16(x.c_str(), at.x) && parse_u16(comma + 1, at.y);
-}
-
-bool parse_count(const char* text, uint64_t& value) {
-    char* end = nullptr;
-    if (*text < '0' || *text > '9')
+    long x, y;
+    if (!parse_number(std::string(text, comma).c_str(), 0, 65535, x) ||
+        !parse_number(comma + 1, 0, 65535, y))
         return false;
-    errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end != '\0' || errno != 0 || v > 100000000ull)
-        return false;
-    value = v;
+    at = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
     return true;
 }
 
+// Arguments of render that are not what it takes: the usage, exit status 2.
 int bad_arguments(const std::string& why) {
-    std::fprintf(stderr, "ripple-tool render: %s\n%s", why.c_str(), render_usage);
-    return 2;
+    return ::bad_arguments("render", why, render_usage);
 }
 
 // Shows how far a long run has got, when someone is watching.
@@ -125,8 +105,10 @@ int render_command(int argc, char** argv) {
                 return bad_arguments("--mouse takes X,Y with each 0 to 65535");
             mouse.push_back(at);
         } else if (arg == "--frames" && has_value) {
-            if (!parse_count(argv[++i], frames))
+            long count;
+            if (!parse_number(argv[++i], 0, 100000000, count))
                 return bad_arguments("--frames takes a whole number");
+            frames = static_cast<uint64_t>(count);
         } else if (parse_shape_option(argc, argv, i, shape, bad_scale)) {
             if (bad_scale)
                 return bad_arguments("--scale takes a whole number from 1 to 8");
