@@ -31,6 +31,15 @@ const uint16_t mouse_path[][2] = {{320, 100}, {0, 0},     {639, 199}, {100, 30},
                                   {320, 0},   {639, 100}, {0, 300},   {200, 60}, {64000, 65000}};
 constexpr int path_length = sizeof mouse_path / sizeof mouse_path[0];
 
+using fill_kernel = void (*)(uint8_t*, uint16_t, uint16_t, uint16_t);
+using render_kernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*);
+
+// The field of the pass numbered frame of that run.
+void fill_pass(fill_kernel fill, uint8_t* field, int frame) {
+    const auto* mouse = mouse_path[frame % path_length];
+    fill(field, mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+}
+
 struct frame_data {
     std::vector<uint8_t> picture = std::vector<uint8_t>(frame_bytes);
     std::vector<uint8_t> field = std::vector<uint8_t>(frame_bytes);
@@ -51,8 +60,7 @@ struct frame_data {
             entry = 0xFF000000u | (random() & 0xFFFFFF);
         for (int i = 0; i < path_length; i++) {
             fields.emplace_back(frame_bytes);
-            fill_height_field(fields.back().data(), mouse_path[i][0], mouse_path[i][1],
-                              static_cast<uint16_t>(65486 - 49 * i));
+            fill_pass(fill_height_field, fields.back().data(), i);
         }
     }
 };
@@ -62,15 +70,11 @@ frame_data& data() {
     return d;
 }
 
-using fill_kernel = void (*)(uint8_t*, uint16_t, uint16_t, uint16_t);
-using render_kernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*);
-
 void time_field(benchmark::State& state, fill_kernel fill) {
     frame_data& d = data();
     int frame = 0;
     for (auto _ : state) {
-        const auto* mouse = mouse_path[frame % path_length];
-        fill(d.field.data(), mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+        fill_pass(fill, d.field.data(), frame);
         benchmark::DoNotOptimize(d.field.data());
         benchmark::ClobberMemory();
         frame++;
@@ -92,8 +96,7 @@ void time_pass(benchmark::State& state, fill_kernel fill, render_kernel render) 
     frame_data& d = data();
     int frame = 0;
     for (auto _ : state) {
-        const auto* mouse = mouse_path[frame % path_length];
-        fill(d.field.data(), mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+        fill_pass(fill, d.field.data(), frame);
         render(d.frame.data(), d.field.data(), d.picture.data());
         benchmark::DoNotOptimize(d.frame.data());
         benchmark::ClobberMemory();
@@ -120,8 +123,7 @@ void time_frame(benchmark::State& state, fill_kernel fill, render_kernel render,
     frame_data& d = data();
     int frame = 0;
     for (auto _ : state) {
-        const auto* mouse = mouse_path[frame % path_length];
-        fill(d.field.data(), mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+        fill_pass(fill, d.field.data(), frame);
         render(d.frame.data(), d.field.data(), d.picture.data());
         convert(d.frame.data(), d.palette.data(), d.pixels.data(), frame_bytes);
         benchmark::DoNotOptimize(d.pixels.data());
