@@ -7,39 +7,47 @@
 
 namespace {
 
-// The heights of the 256 wave indices in a form that byte shuffles look up: index 16a + b
-// has height least[a] + rise, where rise (0..15) is the low half of packed[a][b] for a < 8 and
-// the high half of packed[a - 8][b] for a >= 8. A shuffle looks up 16 bytes and works within
-// each 128-bit half, so every table fills both halves of its register.
+// The heights of the 256 wave indices in a form that byte shuffles look up. The cosine's
+// second half mirrors the first, height(i + 128) = 63 - height(i), so only indices 0..127 are
+// in tables: index 16a + b (a < 8) has height least[a] + rise, where rise (0..15) is the low
+// half of packed[a][b] for a < 4 and the high half of packed[a - 4][b] for a >= 4. A shuffle
+// looks up 16 bytes and works within each 128-bit half, so every table fills both halves of
+// its register.
 struct height_tables {
-    __m256i packed[8];
+    __m256i packed[4];
     __m256i least;
 };
 
-// False when some run of 16 heights spans more than 15 levels; the cosine spans at most 12.
+// False when the wave table lacks that symmetry or some run of 16 heights spans more than 15
+// levels; the program's cosine has the symmetry and spans at most 12.
 bool split_heights(height_tables* t) {
-    uint8_t heights[256], least[16];
+    uint8_t heights[256];
     for (int i = 0; i < 256; i++)
         heights[i] = static_cast<uint8_t>(wave_table[i] >> 2);
-    for (int a = 0; a < 16; a++) {
+    for (int i = 0; i < 128; i++)
+        if (heights[i + 128] != 63 - heights[i])
+            return false;
+    alignas(16) uint8_t least[16];
+    for (int a = 0; a < 8; a++) {
         least[a] = heights[16 * a];
         for (int b = 1; b < 16; b++)
             least[a] = heights[16 * a + b] < least[a] ? heights[16 * a + b] : least[a];
+        least[a + 8] = least[a]; // the look-up below keeps bit 7 of the index
     }
-    alignas(16) uint8_t packed[8][16];
-    for (int a = 0; a < 8; a++)
+    alignas(16) uint8_t packed[4][16];
+    for (int a = 0; a < 4; a++)
         for (int b = 0; b < 16; b++) {
             const int low_rise = heights[16 * a + b] - least[a];
-            const int high_rise = heights[16 * (a + 8) + b] - least[a + 8];
+            const int high_rise = heights[16 * (a + 4) + b] - least[a + 4];
             if (low_rise > 15 || high_rise > 15)
                 return false;
             packed[a][b] = static_cast<uint8_t>(low_rise | high_rise << 4);
         }
-    for (int a = 0; a < 8; a++)
+    for (int a = 0; a < 4; a++)
         t->packed[a] = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i*>(packed[a])));
     t->least =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(least)));
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(least)));
     return true;
 }
 
@@ -48,23 +56,21 @@ bool split_heights(height_tables* t) {
 [[gnu::always_inline]] inline __m256i look_up(const height_tables& t, __m256i index) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i b = _mm256_and_si256(index, nibble);
-    // The packed byte of table a mod 8, chosen by bits 4, 5 and 6 of the index.
+    // The packed byte of table a mod 4, chosen by bits 4 and 5 of the index.
     const __m256i bit4 = _mm256_slli_epi16(index, 3);
-    const __m256i bit5 = _mm256_slli_epi16(index, 2);
-    const __m256i bit6 = _mm256_slli_epi16(index, 1);
-    auto pair = [&](int a) {
-        return _mm256_blendv_epi8(_mm256_shuffle_epi8(t.packed[a], b),
-                                  _mm256_shuffle_epi8(t.packed[a + 1], b), bit4);
-    };
-    const __m256i low4 = _mm256_blendv_epi8(pair(0), pair(2), bit5);
-    const __m256i high4 = _mm256_blendv_epi8(pair(4), pair(6), bit5);
-    const __m256i packed = _mm256_blendv_epi8(low4, high4, bit6);
-    // Bit 7 chooses the half.
-    const __m256i rise =
-        _mm256_blendv_epi8(_mm256_and_si256(packed, nibble),
-                           _mm256_and_si256(_mm256_srli_epi16(packed, 4), nibble), index);
+    const __m256i pair_low = _mm256_blendv_epi8(_mm256_shuffle_epi8(t.packed[0], b),
+                                                _mm256_shuffle_epi8(t.packed[1], b), bit4);
+    const __m256i pair_high = _mm256_blendv_epi8(_mm256_shuffle_epi8(t.packed[2], b),
+                                                 _mm256_shuffle_epi8(t.packed[3], b), bit4);
+    const __m256i packed = _mm256_blendv_epi8(pair_low, pair_high, _mm256_slli_epi16(index, 2));
+    // Bit 6 chooses the half.
+    const __m256i rise = _mm256_and_si256(
+        _mm256_blendv_epi8(packed, _mm256_srli_epi16(packed, 4), _mm256_slli_epi16(index, 1)),
+        nibble);
     const __m256i a = _mm256_and_si256(_mm256_srli_epi16(index, 4), nibble);
-    return _mm256_add_epi8(_mm256_shuffle_epi8(t.least, a), rise);
+    const __m256i height = _mm256_add_epi8(_mm256_shuffle_epi8(t.least, a), rise);
+    // Bit 7 turns a height h into 63 - h, which is h with its six bits flipped.
+    return _mm256_blendv_epi8(height, _mm256_xor_si256(height, _mm256_set1_epi8(63)), index);
 }
 
 // The running sum along a row in closed form, 16 columns at a time: after column x it is
