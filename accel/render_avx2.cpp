@@ -32,8 +32,12 @@ template <int at>
     const __m256i dx = _mm256_cvtepi8_epi16(_mm_sub_epi8(bytes(p + 1), bytes(p - 1)));
     // A displaced row above the screen reads row 0; row_offsets[r] is r * 320 cut to 16 bits.
     const __m256i row = _mm256_max_epi16(_mm256_add_epi16(row_y, dy), _mm256_setzero_si256());
-    const __m256i source = _mm256_add_epi16(_mm256_mullo_epi16(row, _mm256_set1_epi16(320)),
-                                            _mm256_add_epi16(columns, dx));
+    // One multiply instruction: hiding the constant from the compiler stops it from turning
+    // the multiply into three shifts and adds, which measure slower in this loop.
+    __m256i times_320 = _mm256_set1_epi16(320);
+    asm("" : "+x"(times_320));
+    const __m256i source =
+        _mm256_add_epi16(_mm256_mullo_epi16(row, times_320), _mm256_add_epi16(columns, dx));
     // Sources from 64,000 on read 0: fetch from 63,999 and clear those bytes afterwards.
     const __m256i clamped =
         _mm256_min_epu16(source, _mm256_set1_epi16(static_cast<short>(frame_bytes - 1)));
@@ -63,6 +67,8 @@ void render_frame_avx2(uint8_t* destination, const uint8_t* field, const uint8_t
         const __m256i row_y = _mm256_set1_epi16(static_cast<short>(y));
         const int row_start = y * frame_width;
         __m256i columns = _mm256_add_epi16(lanes, _mm256_set1_epi16(1));
+        // Unrolled whole: the loop's own branch and counter measure as a few per cent here.
+#pragma GCC unroll 20
         for (int x = 1; x < last_block; x += 16) {
             render_16(destination, field, picture, row_start + x, row_y, columns);
             columns = _mm256_add_epi16(columns, step);
