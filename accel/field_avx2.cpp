@@ -135,7 +135,12 @@ void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mou
         const uint16_t start = row_start(y, mouse_y_units);
         uint8_t& first = first_with_start[start & 4095];
         if (first != 0xFF) {
-            memcpy(row, field + first * frame_width, frame_width);
+            // Ten vector moves: a string copy starts up slowly for 320 bytes.
+            const uint8_t* from = field + first * frame_width;
+            for (int x = 0; x < frame_width; x += 32)
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(row + x),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x)));
             continue;
         }
         first = static_cast<uint8_t>(y);
