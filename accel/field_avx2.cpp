@@ -46,8 +46,7 @@ bool split_heights(height_tables* t) {
     for (int a = 0; a < 4; a++)
         t->packed[a] = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i*>(packed[a])));
-    t->least =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(least)));
+    t->least = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(least)));
     return true;
 }
 
@@ -138,9 +137,8 @@ void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mou
             // Ten vector moves: a string copy starts up slowly for 320 bytes.
             const uint8_t* from = field + first * frame_width;
             for (int x = 0; x < frame_width; x += 32)
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(row + x),
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x)));
             continue;
         }
         first = static_cast<uint8_t>(y);

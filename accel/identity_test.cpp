@@ -94,21 +94,25 @@ TEST_F(Identity, RingFieldForEveryPhaseAndManyCentres) {
 }
 
 // The AVX2 field keeps its lookup tables between frames: a changed wave table must be picked
-// up, whether its heights still fit the tables (a turned cosine) or not (noise, which takes
-// the plain loop), and the original must be picked up again afterwards.
+// up, whether its heights still fit the tables (a turned cosine) or not (noise, and a cosine
+// with one height changed, which loses the mirrored halves the tables rely on; both take the
+// plain loop), and the original must be picked up again afterwards.
 TEST_F(Identity, RingFieldFollowsAChangedWaveTable) {
     if (!cpu_has_avx2())
         GTEST_SKIP() << "this CPU lacks AVX2";
     uint8_t original[256];
     std::copy(std::begin(wave_table), std::end(wave_table), original);
-    uint8_t turned[256], noise[256];
+    uint8_t turned[256], noise[256], nudged[256];
     std::mt19937 random(99);
     for (int i = 0; i < 256; i++) {
         turned[i] = original[(i + 37) & 255];
         noise[i] = static_cast<uint8_t>(random());
+        nudged[i] = original[i];
     }
+    nudged[200] ^= 4; // one height one level off
+
     std::vector<uint8_t> expected(frame_bytes), actual(frame_bytes);
-    for (const uint8_t* table : {original, turned, noise, original}) {
+    for (const uint8_t* table : {original, turned, noise, original, nudged, original}) {
         std::copy(table, table + 256, wave_table);
         for (auto [x, y] : {std::pair<uint16_t, uint16_t>{320, 100}, {17, 190}}) {
             fill_height_field(expected.data(), x, y, 4321);
