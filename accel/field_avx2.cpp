@@ -145,6 +145,8 @@ void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mou
         const __m256i row_high = _mm256_set1_epi8(static_cast<char>((start >> 4) + phase));
         // along_low + row_low >= 16 exactly where along_low > 15 - row_low.
         const __m256i carry_above = _mm256_set1_epi8(static_cast<char>(15 - (start & 15)));
+        // Unrolled whole, which measures a few per cent faster.
+#pragma GCC unroll 10
         for (int x = 0; x < frame_width; x += 32) {
             const __m256i high =
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(parts.along_high + x));
