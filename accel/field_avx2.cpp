@@ -125,36 +125,27 @@ void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mou
     }
     field_row_parts parts;
     split_along_sum_avx2(&parts, mouse_x_units);
-    // A row depends on its start only modulo 4,096, so rows at the same distance from the
-    // centre row come out equal; each such row after the first is a copy.
-    uint8_t first_with_start[4096];
-    memset(first_with_start, 0xFF, sizeof first_with_start);
-    for (uint16_t y = 0; y < frame_height; y++) {
-        uint8_t* row = field + y * frame_width;
-        const uint16_t start = row_start(y, mouse_y_units);
-        uint8_t& first = first_with_start[start & 4095];
-        if (first != 0xFF) {
+    fill_distinct_rows(
+        field, mouse_y_units,
+        [&](uint8_t* row, uint16_t start) {
+            const __m256i row_high = _mm256_set1_epi8(static_cast<char>((start >> 4) + phase));
+            // along_low + row_low >= 16 exactly where along_low > 15 - row_low.
+            const __m256i carry_above = _mm256_set1_epi8(static_cast<char>(15 - (start & 15)));
+#pragma GCC unroll 10 // unrolled whole, which measures a few per cent faster
+            for (int x = 0; x < frame_width; x += 32) {
+                const __m256i high =
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(parts.along_high + x));
+                const __m256i low =
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(parts.along_low + x));
+                const __m256i carry = _mm256_cmpgt_epi8(low, carry_above); // -1 where it carries
+                const __m256i index = _mm256_sub_epi8(_mm256_add_epi8(high, row_high), carry);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), look_up(tables, index));
+            }
+        },
+        [](uint8_t* row, const uint8_t* from) {
             // Ten vector moves: a string copy starts up slowly for 320 bytes.
-            const uint8_t* from = field + first * frame_width;
             for (int x = 0; x < frame_width; x += 32)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x)));
-            continue;
-        }
-        first = static_cast<uint8_t>(y);
-        const __m256i row_high = _mm256_set1_epi8(static_cast<char>((start >> 4) + phase));
-        // along_low + row_low >= 16 exactly where along_low > 15 - row_low.
-        const __m256i carry_above = _mm256_set1_epi8(static_cast<char>(15 - (start & 15)));
-        // Unrolled whole, which measures a few per cent faster.
-#pragma GCC unroll 10
-        for (int x = 0; x < frame_width; x += 32) {
-            const __m256i high =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(parts.along_high + x));
-            const __m256i low =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(parts.along_low + x));
-            const __m256i carry = _mm256_cmpgt_epi8(low, carry_above); // -1 where it carries
-            const __m256i index = _mm256_sub_epi8(_mm256_add_epi8(high, row_high), carry);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), look_up(tables, index));
-        }
-    }
+        });
 }

@@ -2,6 +2,7 @@
 // the parts the wave index needs.
 #pragma once
 #include <stdint.h>
+#include <string.h>
 
 #include "effect/effect.h"
 
@@ -29,4 +30,26 @@ static inline void split_along_sum(field_row_parts* parts, uint16_t mouse_x_unit
 static inline uint16_t row_start(uint16_t y, uint16_t mouse_y_units) {
     const uint16_t dy = static_cast<uint16_t>(y - mouse_y_units);
     return static_cast<uint16_t>(static_cast<uint32_t>(dy) * dy);
+}
+
+// Fills the field row by row. A row depends on its start only modulo 4,096, so rows at the
+// same distance from the centre row come out equal: the first of them is computed by
+// fill_row(row, start) and each later one is copy_row(row, first_row). Static, like the rest
+// of this header, so that each kernel gets its own copy built for its own instruction set.
+template <typename Fill, typename Copy>
+static inline void fill_distinct_rows(uint8_t* field, uint16_t mouse_y_units, Fill fill_row,
+                                      Copy copy_row) {
+    uint8_t first_with_start[4096];
+    memset(first_with_start, 0xFF, sizeof first_with_start);
+    for (uint16_t y = 0; y < frame_height; y++) {
+        uint8_t* row = field + y * frame_width;
+        const uint16_t start = row_start(y, mouse_y_units);
+        uint8_t& first = first_with_start[start & 4095];
+        if (first != 0xFF) {
+            copy_row(row, field + first * frame_width);
+        } else {
+            first = static_cast<uint8_t>(y);
+            fill_row(row, start);
+        }
+    }
 }

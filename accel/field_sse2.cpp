@@ -13,31 +13,23 @@ void fill_height_field_sse2(uint8_t* field, uint16_t mouse_x_units, uint16_t mou
     uint8_t heights[256];
     for (int i = 0; i < 256; i++)
         heights[i] = static_cast<uint8_t>(wave_table[i] >> 2);
-    // A row depends on its start only modulo 4,096: equal rows after the first are copies.
-    uint8_t first_with_start[4096];
-    memset(first_with_start, 0xFF, sizeof first_with_start);
-    for (uint16_t y = 0; y < frame_height; y++) {
-        uint8_t* row = field + y * frame_width;
-        const uint16_t start = row_start(y, mouse_y_units);
-        uint8_t& first = first_with_start[start & 4095];
-        if (first != 0xFF) {
-            memcpy(row, field + first * frame_width, frame_width);
-            continue;
-        }
-        first = static_cast<uint8_t>(y);
-        const __m128i row_high = _mm_set1_epi8(static_cast<char>((start >> 4) + phase));
-        const __m128i carry_above = _mm_set1_epi8(static_cast<char>(15 - (start & 15)));
-        for (int x = 0; x < frame_width; x += 16) {
-            const __m128i high =
-                _mm_load_si128(reinterpret_cast<const __m128i*>(parts.along_high + x));
-            const __m128i low =
-                _mm_load_si128(reinterpret_cast<const __m128i*>(parts.along_low + x));
-            const __m128i carry = _mm_cmpgt_epi8(low, carry_above);
-            alignas(16) uint8_t index[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                            _mm_sub_epi8(_mm_add_epi8(high, row_high), carry));
-            for (int i = 0; i < 16; i++)
-                row[x + i] = heights[index[i]];
-        }
-    }
+    fill_distinct_rows(
+        field, mouse_y_units,
+        [&](uint8_t* row, uint16_t start) {
+            const __m128i row_high = _mm_set1_epi8(static_cast<char>((start >> 4) + phase));
+            const __m128i carry_above = _mm_set1_epi8(static_cast<char>(15 - (start & 15)));
+            for (int x = 0; x < frame_width; x += 16) {
+                const __m128i high =
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(parts.along_high + x));
+                const __m128i low =
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(parts.along_low + x));
+                const __m128i carry = _mm_cmpgt_epi8(low, carry_above);
+                alignas(16) uint8_t index[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                                _mm_sub_epi8(_mm_add_epi8(high, row_high), carry));
+                for (int i = 0; i < 16; i++)
+                    row[x + i] = heights[index[i]];
+            }
+        },
+        [](uint8_t* row, const uint8_t* from) { memcpy(row, from, frame_width); });
 }
