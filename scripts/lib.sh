@@ -26,3 +26,27 @@ build_host() {
     cmake --preset default >/dev/null
     cmake --build --preset default -j "$(nproc)"
 }
+
+# The release's version, kept in one place: the top entry of debian/changelog.
+ripple_version() {
+    sed -n '1s/^ripple (\([^)]*\)).*/\1/p' "$root/debian/changelog"
+}
+
+# The time every release file is dated with: SOURCE_DATE_EPOCH, else the last commit's.
+release_epoch() {
+    echo "${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}"
+}
+
+# Zips the files under directory $2 into $1, the same bytes on every run: names sorted, every
+# file dated release_epoch, no owners or extra fields. Written beside $1, then renamed.
+make_zip() {
+    local zip_file dir=$2 epoch
+    zip_file=$(realpath -m "$1")
+    epoch=$(release_epoch)
+    need_packages zip
+    find "$dir" -exec touch -h -d "@$epoch" {} +
+    rm -f "$zip_file.tmp"
+    (cd "$dir" && find . -type f | LC_ALL=C sort | sed 's|^\./||' |
+        TZ=UTC zip -q -X -D -@ "$zip_file.tmp")
+    mv "$zip_file.tmp" "$zip_file"
+}
