@@ -2,6 +2,7 @@
 // the file's first 64,000 bytes as the picture and the next 768 as the palette, with what the
 // file does not reach left as the blocks and the buffer started (zero), and the picture
 // unchanged by the passes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +35,9 @@ std::vector<uint8_t> part(const uint8_t* data, size_t size, size_t from, size_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The picture block is read as a 65,536-byte window, so its zero tail is checked too.
-    std::vector<uint8_t> picture = part(data, size, 0, frame_bytes);
-    picture.resize(65536, 0);
+    std::vector<uint8_t> picture(65536, 0);
+    const std::vector<uint8_t> pixels = part(data, size, 0, frame_bytes);
+    std::copy(pixels.begin(), pixels.end(), picture.begin());
     const std::vector<uint8_t> palette = part(data, size, frame_bytes, palette_bytes);
 
     scripted::Script script;

@@ -455,13 +455,14 @@ TEST_F(Desktop, NoDisplayIsOneLineOnStderrAndStatusTen) {
     int unused = 5000;
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused)))
         unused++;
+    const std::string unused_display = std::string(":").append(std::to_string(unused));
     const struct {
         const char* name;
         std::optional<std::string> display;
         std::optional<std::string> runtime_dir;
     } cases[] = {
         {"no DISPLAY", std::nullopt, runtime.path().string()},
-        {"DISPLAY with no server", ":" + std::to_string(unused), runtime.path().string()},
+        {"DISPLAY with no server", unused_display, runtime.path().string()},
         {"neither DISPLAY nor a runtime folder", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

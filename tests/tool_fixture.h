@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +20,10 @@ class ToolDirectory : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -33,13 +38,18 @@ class ToolDirectory : public ::testing::Test {
         struct stat st;
         return lstat(path(name).c_str(), &st) == 0;
     }
-    // The names in dir, one per line, sorted.
+    // The names in dir, one per line, sorted; the tool's captured output (.stdout, .stderr)
+    // is left out.
     std::string listing() const {
-        const std::string list = path(".listing");
-        std::system(("ls '" + dir + "' > '" + list + "'").c_str());
-        std::ifstream in(list);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::remove(list.c_str());
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name[0] != '.')
+                names.insert(name);
+        }
+        std::string text;
+        for (const std::string& name : names)
+            text += name + "\n";
         return text;
     }
     // Runs the tool in dir; returns its exit status, with stdout in out and stderr in err.

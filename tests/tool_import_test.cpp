@@ -280,7 +280,7 @@ TEST(Import, AnimatedGifGivesItsFirstFrame) {
     std::vector<uint8_t> picture;
     std::ifstream in(file, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+    std::filesystem::remove_all(pattern);
     ASSERT_TRUE(import_image(bytes.data(), bytes.size(), Fit::cover, false, picture, error))
         << error;
     EXPECT_EQ(distance(shown(picture, 40, 100), red), 0);
@@ -376,7 +376,7 @@ TEST_F(ToolImport, BadInputLeavesNoOutput) {
     write("corrupt.png", corrupt);
     write("notes.txt", {'h', 'i', '\n'});
     write("huge.png", png_claiming(60000, 60000));
-    std::system(("mkdir '" + path("folder") + "'").c_str());
+    std::filesystem::create_directory(path("folder"));
     const std::string before = listing();
     for (const char* name :
          {"truncated.png", "corrupt.png", "notes.txt", "huge.png", "folder", "missing.png"}) {

@@ -39,8 +39,8 @@ TEST_F(ToolRender, FramesMatchTheScriptedRun) {
 TEST_F(ToolRender, DefaultsAndExplicitPicture) {
     ASSERT_EQ(tool("render --raw one.raw"), 0) << err;
     EXPECT_EQ(read("one.raw").size(), 64000u);
-    std::system(
-        ("mkdir '" + dir + "/sub' && cp '" + dir + "/piccy.raw' '" + dir + "/sub/p.raw'").c_str());
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::copy_file(path("piccy.raw"), path("sub/p.raw"));
     ASSERT_EQ(tool("render --picture sub/p.raw --mouse 320,100 --raw two.raw"), 0) << err;
     EXPECT_EQ(read("one.raw"), read("two.raw"));
     ASSERT_EQ(tool("render --frames 0 --raw none.raw"), 0) << err;

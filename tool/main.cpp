@@ -13,6 +13,7 @@ const char* const usage =
     "  export   write a picture file as a PNG\n"
     "  render   run the demo on a scripted machine and write its frames\n"
     "  sample   draw the bundled picture\n"
+    "  icon     write a square icon of the demo\n"
     "\n"
     "'ripple-tool COMMAND --help' describes a command.\n"
     "\n"
@@ -24,10 +25,8 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"import", import_command},
-    {"render", render_command},
-    {"export", export_command},
-    {"sample", sample_command},
+    {"import", import_command}, {"render", render_command}, {"export", export_command},
+    {"sample", sample_command}, {"icon", icon_command},
 };
 
 } // namespace

@@ -10,6 +10,7 @@ int render_command(int argc, char** argv);
 int import_command(int argc, char** argv);
 int export_command(int argc, char** argv);
 int sample_command(int argc, char** argv);
+int icon_command(int argc, char** argv);
 
 // Takes --aspect or --scale N at argv[i] (advancing i past a value); false for any other
 // argument. bad_scale is set when --scale has no usable number.

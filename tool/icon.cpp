@@ -1,0 +1,92 @@
+// ripple-tool icon: a square application icon, the middle of the screen with rings on it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "machine/scripted/scripted.h"
+#include "tool/cli.h"
+#include "tool/indexed_image.h"
+#include "tool/tool.h"
+
+namespace {
+
+const char* const icon_usage =
+    "usage: ripple-tool icon [PICTURE] -o OUT.png [--size N]\n"
+    "\n"
+    "Writes a square PNG icon: the middle of the screen after some passes of the demo with\n"
+    "the pointer in the middle, in the 4:3 display's proportions.\n"
+    "\n"
+    "  PICTURE    picture file (default piccy.raw)\n"
+    "  -o FILE    the PNG to write (replaced if it exists)\n"
+    "  --size N   width and height in pixels (16 to 512, default 256)\n"
+    "\n"
+    "example: ripple-tool icon assets/piccy.raw -o ripple.png --size 128\n";
+
+// Enough passes for the first rings to have spread over the square.
+constexpr uint64_t icon_passes = 24;
+// A square on the 4:3 display: all 200 rows are 240 display units tall, as are 240 columns.
+constexpr int square_columns = 240;
+constexpr int first_column = (320 - square_columns) / 2;
+
+IndexedImage icon_image(const std::vector<uint8_t>& frame, const uint8_t* palette6, int size) {
+    IndexedImage image;
+    image.width = image.height = size;
+    image.pixels.resize(static_cast<size_t>(size) * size);
+    // Each icon pixel takes the screen pixel under its centre.
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const int row = (2 * y + 1) * 200 / (2 * size);
+            const int column = first_column + (2 * x + 1) * square_columns / (2 * size);
+            image.pixels[static_cast<size_t>(y) * size + x] = frame[row * 320 + column];
+        }
+    image.palette.resize(768);
+    for (int i = 0; i < 768; i++)
+        image.palette[i] = dac_to_8bit(palette6[i]);
+    return image;
+}
+
+} // namespace
+
+int icon_command(int argc, char** argv) {
+    std::string picture_path, out_path;
+    long size = 256;
+    for (int i = 0; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", icon_usage);
+            return 0;
+        } else if (arg == "-o" && i + 1 < argc) {
+            out_path = argv[++i];
+        } else if (arg == "--size" && i + 1 < argc) {
+            if (!parse_number(argv[++i], 16, 512, size))
+                return bad_arguments("icon", "--size takes a whole number from 16 to 512",
+                                     icon_usage);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return bad_arguments("icon", "unexpected argument '" + arg + "'", icon_usage);
+        } else if (picture_path.empty()) {
+            picture_path = arg;
+        } else {
+            return bad_arguments("icon", "more than one picture given", icon_usage);
+        }
+    }
+    if (out_path.empty())
+        return bad_arguments("icon", "-o OUT.png is required", icon_usage);
+    if (picture_path.empty())
+        picture_path = "piccy.raw";
+
+    std::vector<uint8_t> picture;
+    std::string error;
+    if (!read_picture(picture_path, picture, error))
+        return file_error(picture_path, error);
+    scripted::Script script;
+    script.passes = icon_passes;
+    script.picture = picture;
+    script.keep_frames = false;
+    std::vector<uint8_t> last(64000);
+    script.on_frame = [&](const uint8_t* frame) { last.assign(frame, frame + 64000); };
+    scripted::run(script);
+    const IndexedImage image = icon_image(last, picture.data() + 64000, static_cast<int>(size));
+    if (!write_png(out_path, image, error))
+        return file_error(out_path, error);
+    return 0;
+}
