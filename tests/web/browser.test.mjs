@@ -1,7 +1,9 @@
 // The browser build in Debian's chromium: the canvas shows exactly the frames that
 // ripple-tool render makes for the pointer's position, Esc ends the run with status 0, a
-// missing picture ends it with the message and status 10, and restarts work.
-//   RIPPLE_WEB_BUILD  folder of the browser build (default build-web)
+// missing picture ends it with the message and status 10, and restarts work. Every site is
+// served from a sub-folder, as a static host may; opened as a file, the page says why not.
+//   RIPPLE_WEB_BUILD  folder of the browser build or of the unzipped bundle (default
+//                     build-web); its own picture runs with the folder served from its parent
 //   RIPPLE_TOOL       ripple-tool of the host build (default build/ripple-tool)
 //   CHROMIUM          the browser (default /usr/bin/chromium)
 import { test, before, after } from 'node:test';
@@ -10,7 +12,8 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../machine/web/serve.mjs';
 
@@ -131,16 +134,18 @@ async function running(page) {
                                null, { timeout: 5000 });
 }
 
-let work, picture, browser, with_picture, without_picture, centre;
+let work, picture, browser, with_picture, without_picture, bundled, centre;
 
-function site(name, with_file) {
-    const folder = join(work, name);
-    mkdirSync(folder);
+// The page's files with the test picture or none, in a sub-folder of the served one.
+async function site(name, with_file) {
+    const folder = join(work, name, 'ripple-web');
+    mkdirSync(folder, { recursive: true });
     for (const file of page_files)
         copyFileSync(join(web_build, file), join(folder, file));
     if (with_file)
         writeFileSync(join(folder, 'piccy.raw'), picture);
-    return serve(folder, 0);
+    const { server, url } = await serve(join(work, name), 0);
+    return { server, url: `${url}ripple-web/` };
 }
 
 async function open_page(url, options = {}) {
@@ -157,6 +162,8 @@ before(async () => {
     picture = test_picture();
     with_picture = await site('with', true);
     without_picture = await site('without', false);
+    const served = await serve(dirname(web_build), 0);
+    bundled = { server: served.server, url: `${served.url}${basename(web_build)}/` };
     centre = frames_for(320, 100);
     browser = await chromium.launch({
         executablePath: browser_path,
@@ -172,6 +179,7 @@ after(async () => {
     await browser?.close();
     with_picture?.server.close();
     without_picture?.server.close();
+    bundled?.server.close();
     if (work)
         rmSync(work, { recursive: true, force: true });
 });
@@ -249,5 +257,23 @@ test('a picture dropped during a run replaces it; other files are refused', asyn
     const other = frames_for(320, 100, test_picture(1));
     await drop_file(page, 'other.raw', test_picture(1));
     await wait_for_frame(page, other);
+    await page.context().close();
+});
+
+test('the folder served as it is runs its own picture', async () => {
+    const page = await open_page(bundled.url);
+    await page.mouse.move(640, 480);
+    await wait_for_frame(page, frames_for(320, 100, readFileSync(join(web_build, 'piccy.raw'))));
+    assert.equal(await page.locator('#needs-http').isVisible(), false);
+    await page.context().close();
+});
+
+test('opened as a file, the page says it must be served over HTTP, and how', async () => {
+    const page = await open_page(pathToFileURL(join(web_build, 'index.html')).href);
+    const message = page.locator('#needs-http');
+    await message.waitFor({ state: 'visible', timeout: 5000 });
+    const text = await message.innerText();
+    assert.match(text, /must be served over HTTP/);
+    assert.match(text, /python3 -m http\.server/);
     await page.context().close();
 });
