@@ -175,8 +175,41 @@ TEST_F(ToolExport, BundledPictureIsComplete) {
                         "assets/piccy.raw");
 }
 
+// The icon is the middle square of the 4:3 display (240 of the 320 columns, every row) of a
+// frame of the demo with the pointer in the middle, each icon pixel taken from under its centre.
+TEST_F(ToolExport, IconIsTheMiddleOfARenderedFrame) {
+    write("piccy.raw", known_picture());
+    const int passes = 24;
+    ASSERT_EQ(tool("render --frames " + std::to_string(passes) + " --raw frames.raw"), 0) << err;
+    const auto frames = read("frames.raw");
+    ASSERT_EQ(frames.size(), passes * 64000u);
+    const uint8_t* last = frames.data() + (passes - 1) * 64000;
+    const auto picture = known_picture();
+    for (int size : {48, 256}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(tool("icon -o icon.png --size " + std::to_string(size)), 0) << err;
+        const Rgb png = read_png(path("icon.png"));
+        ASSERT_EQ(png.width, size);
+        ASSERT_EQ(png.height, size);
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++) {
+                const int column = 40 + (2 * x + 1) * 240 / (2 * size);
+                const int row = (2 * y + 1) * 200 / (2 * size);
+                const uint8_t* dac = &picture[64000 + last[row * 320 + column] * 3];
+                const uint8_t* got = &png.pixels[(y * size + x) * 3];
+                ASSERT_EQ(std::tuple(got[0], got[1], got[2]),
+                          std::tuple(level(dac[0]), level(dac[1]), level(dac[2])))
+                    << x << "," << y;
+            }
+    }
+    for (const char* bad : {"icon -o i.png --size 15", "icon -o i.png --size 513", "icon"})
+        EXPECT_EQ(tool(bad), 2) << bad;
+    EXPECT_EQ(tool("icon missing.raw -o i.png"), 1);
+    EXPECT_FALSE(exists("i.png"));
+}
+
 TEST_F(ToolExport, HelpForEveryCommand) {
-    for (const char* command : {"", "import ", "export ", "render ", "sample "}) {
+    for (const char* command : {"", "import ", "export ", "render ", "sample ", "icon "}) {
         EXPECT_EQ(tool(std::string(command) + "--help"), 0) << command;
         EXPECT_NE(out.find("usage:"), std::string::npos) << command;
         EXPECT_NE(out.find("example:"), std::string::npos) << command;
