@@ -1,4 +1,5 @@
-# Shared by ./run dos and scripts/test-dos.sh: the DOS build and DOSBox's configuration.
+# Shared by ./run dos, scripts/test-dos.sh and scripts/release-dos.sh: the DOS build, DOSBox's
+# configuration, and DOSBox under a virtual X server for the checks.
 
 dos_packages=(binutils dosbox)
 
@@ -59,4 +60,78 @@ run_dos_demo() {
     SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} dosbox -conf "$config" || status=$?
     rm -f "$config"
     return "$status"
+}
+
+# Starts a virtual X server, exports DISPLAY for it and sets xvfb_pid; its files go in $1.
+# -noreset: without it the server resets whenever its last client leaves, and a DOSBox
+# started in that moment cannot connect.
+start_xvfb() {
+    local dir=$1
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        [ -s "$dir/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$dir/display" ]; then
+        cat "$dir/xvfb.log" >&2
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    DISPLAY=":$(head -n 1 "$dir/display")"
+    export DISPLAY
+}
+
+# A batch file $1/EL.BAT that appends every errorlevel up to the current one to EL%1.TXT:
+# its last line is the errorlevel. (The DOSBox shell opens a redirection even when the IF
+# fails, so a plain "IF ERRORLEVEL n ECHO n > file" would truncate the file.)
+write_errorlevel_batch() {
+    for n in $(seq 0 255); do
+        echo "IF ERRORLEVEL $n ECHO $n>>EL%1.TXT"
+    done >"$1/EL.BAT"
+}
+
+# The errorlevel recorded by EL.BAT in the file $1.
+errorlevel() { tail -n 1 "$1" 2>/dev/null | tr -d '\r '; }
+
+# Screenshots the virtual display into the PNG $1 every half second until "$2 $1" succeeds;
+# fails after 20 s.
+wait_for_screen() {
+    local shot=$1 shown=$2
+    for _ in $(seq 40); do
+        sleep 0.5
+        import -window root "png:$shot" 2>/dev/null || continue
+        "$shown" "$shot" && return 0
+    done
+    return 1
+}
+
+# Whether the display, 0.3 s after the screenshot $1, differs from it (the new one goes to
+# $2). The rings travel even with the mouse still, so a running demo keeps changing it.
+screen_changes() {
+    sleep 0.3
+    import -window root "png:$2" || return 1
+    [ "$(convert "$1" rgb:- | md5sum)" != "$(convert "$2" rgb:- | md5sum)" ]
+}
+
+# Holds Esc in the DOSBox window, then waits up to 20 s for the DOSBox of process $1 (a child
+# of this shell) to end. The program samples the keyboard port once a frame, so Esc is held
+# down for a while.
+end_dosbox_with_escape() {
+    local pid=$1 window
+    window=$(xdotool search --name DOSBox | head -n 1 || true)
+    if [ -n "$window" ]; then
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool keydown Escape
+        sleep 0.3
+        xdotool keyup Escape
+    fi
+    for _ in $(seq 40); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" || true
+            return 0
+        fi
+        sleep 0.5
+    done
+    return 1
 }

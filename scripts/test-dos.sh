@@ -31,16 +31,7 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# --- The virtual display. -noreset: without it the server resets whenever its last client
-# leaves, and a DOSBox started in that moment cannot connect.
-Xvfb -displayfd 3 -noreset -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" || { echo "FAIL: no virtual display" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 export HOME=$work # DOSBox keeps its own configuration under $HOME
 
@@ -48,17 +39,6 @@ export HOME=$work # DOSBox keeps its own configuration under $HOME
 write_config() {
     write_dosbox_config "$work/dosbox-$2.conf" false "mount c \"$1\"" "c:" "call $2.BAT"
 }
-
-# A batch file that appends every errorlevel up to the current one to EL%1.TXT: its last
-# line is the errorlevel. (The DOSBox shell opens a redirection even when the IF fails, so
-# a plain "IF ERRORLEVEL n ECHO n > file" would truncate the file.)
-write_errorlevel_batch() {
-    for n in $(seq 0 255); do
-        echo "IF ERRORLEVEL $n ECHO $n>>EL%1.TXT"
-    done >"$1/EL.BAT"
-}
-
-errorlevel() { tail -n 1 "$1" 2>/dev/null | tr -d '\r '; }
 
 # Deterministic noise: a linear congruential generator, one byte per step.
 noise_picture() {
@@ -198,27 +178,18 @@ write_config "$demo" DEMO
 colour_count() { # pixels of colour $2 ("r,g,b") in the PNG $1
     convert "$1" -format %c histogram:info:- | sed -n "s/^ *\([0-9]*\): ($2) .*/\1/p" | head -n 1
 }
+magenta_and_cyan_shown() {
+    magenta=$(colour_count "$1" "255,0,255")
+    cyan=$(colour_count "$1" "0,255,255")
+    [ "${magenta:-0}" -gt 10000 ] && [ "${cyan:-0}" -gt 10000 ]
+}
 
 started=$(date +%s)
 dosbox -conf "$work/dosbox-DEMO.conf" >"$work/dosbox-demo.log" 2>&1 &
 dosbox_pid=$!
-shown=no
-for _ in $(seq 40); do
-    sleep 0.5
-    import -window root "png:$work/shot.png" 2>/dev/null || continue
-    magenta=$(colour_count "$work/shot.png" "255,0,255")
-    cyan=$(colour_count "$work/shot.png" "0,255,255")
-    if [ "${magenta:-0}" -gt 10000 ] && [ "${cyan:-0}" -gt 10000 ]; then
-        shown=yes
-        break
-    fi
-done
-if [ "$shown" = yes ]; then
+if wait_for_screen "$work/shot.png" magenta_and_cyan_shown; then
     pass "RIPPLE shows the picture in its palette ($magenta magenta, $cyan cyan pixels)"
-    # The rings travel even with the mouse still, so the screen keeps changing.
-    sleep 0.3
-    import -window root "png:$work/later.png"
-    if [ "$(convert "$work/shot.png" rgb:- | md5sum)" != "$(convert "$work/later.png" rgb:- | md5sum)" ]; then
+    if screen_changes "$work/shot.png" "$work/later.png"; then
         pass "RIPPLE's rings move"
     else
         fail "RIPPLE's screen did not change in 0.3 s"
@@ -227,21 +198,7 @@ else
     fail "RIPPLE did not show the picture's colours (last screenshot: ${magenta:-0} magenta, ${cyan:-0} cyan pixels)"
 fi
 
-# The program samples the keyboard port once a frame, so Esc is held down for a while.
-window=$(xdotool search --name DOSBox | head -n 1 || true)
-if [ -n "$window" ]; then
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool keydown Escape
-    sleep 0.3
-    xdotool keyup Escape
-fi
-ended=no
-for _ in $(seq 40); do
-    kill -0 "$dosbox_pid" 2>/dev/null || { ended=yes; break; }
-    sleep 0.5
-done
-if [ "$ended" = yes ]; then
-    wait "$dosbox_pid" || true
+if end_dosbox_with_escape "$dosbox_pid"; then
     dosbox_pid=
     level=$(errorlevel "$demo/ELDEMO.TXT")
     if [ "$level" = 0 ] && [ ! -s "$demo/OUT.TXT" ]; then
