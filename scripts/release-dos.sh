@@ -42,10 +42,16 @@ release_dos() {
     local out=$1
     (
         version=$(ripple_version)
-        stage=$(mktemp -d "${TMPDIR:-/tmp}/ripple-dos-release.XXXXXX")
-        trap 'rm -rf "$stage"' EXIT
+        work=$(mktemp -d "${TMPDIR:-/tmp}/ripple-dos-release.XXXXXX")
+        trap 'rm -rf "$work"' EXIT
         trap 'exit 1' INT TERM HUP
-        (cd "$root" && build_dos >&2) || { echo "release_dos: the DOS build failed" >&2; exit 1; }
+        if ! (cd "$root" && build_dos) >"$work/build.log" 2>&1; then
+            cat "$work/build.log" >&2
+            echo "release_dos: the DOS build failed" >&2
+            exit 1
+        fi
+        stage=$work/bundle
+        mkdir "$stage"
         # Mode 644 whatever the umask: the zip keeps it, and unzip gives it back.
         install -m 644 "$root/build-dos/RIPPLE.EXE" "$stage/RIPPLE.EXE"
         install -m 644 "$root/assets/piccy.raw" "$stage/PICCY.RAW"
