@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # The browser build in headless chromium, driven by playwright-core: the canvas shows exactly
-# the frames of ripple-tool render, Esc ends with status 0, a missing picture with status 10.
+# the frames of ripple-tool render, Esc ends with status 0, a missing picture with status 10,
+# opened as a file the page says how to serve it; and the page's own server (serve.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 source scripts/lib.sh
 source scripts/web.sh
 started=$SECONDS
 
-need_packages chromium
 build_host # ripple-tool renders the frames the canvas must show
 build_web
-# playwright-core drives the chromium above; it never fetches a browser of its own.
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-(cd tests/web && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
+prepare_browser_tests
 node --test tests/web/
 echo "web stage: $((SECONDS - started)) s"

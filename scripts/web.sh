@@ -17,3 +17,12 @@ build_web() {
     emcmake cmake --preset web >/dev/null
     cmake --build --preset web -j 8
 }
+
+# What the browser tests in tests/web/ need: Debian's chromium and playwright-core to drive it.
+prepare_browser_tests() {
+    need_packages chromium
+    need_node
+    # playwright-core drives the chromium above; it never fetches a browser of its own.
+    export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
+}
