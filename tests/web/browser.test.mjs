@@ -277,3 +277,28 @@ test('opened as a file, the page says it must be served over HTTP, and how', asy
     assert.match(text, /python3 -m http\.server/);
     await page.context().close();
 });
+
+test('a reload revalidates every file (304); a replaced picture is fetched and shown', async () => {
+    const reloading = await site('reload', true);
+    const answers = [];
+    reloading.server.on('request', (request, response) =>
+        response.on('finish', () => answers.push(`${response.statusCode} ${request.url}`)));
+    try {
+        const page = await open_page(reloading.url);
+        await wait_for_frame(page, centre);
+        const first = answers.splice(0);
+        assert.ok(first.length >= page_files.length + 1 && first.every((a) => a.startsWith('200 ')),
+                  first.join(', '));
+        await page.reload();
+        await wait_for_frame(page, centre);
+        assert.deepEqual(answers.splice(0).filter((a) => !a.startsWith('304 ')), []);
+        writeFileSync(join(work, 'reload', 'ripple-web', 'piccy.raw'), test_picture(1));
+        await page.reload();
+        await wait_for_frame(page, frames_for(320, 100, test_picture(1)));
+        assert.deepEqual(answers.splice(0).filter((a) => !a.startsWith('304 ')),
+                         ['200 /ripple-web/piccy.raw']);
+        await page.context().close();
+    } finally {
+        reloading.server.close();
+    }
+});

@@ -111,9 +111,12 @@ class Run {
     }
 }
 
+// Always asked of the server again, which answers 304 while the file is unchanged: a
+// replaced picture or a rebuilt program is used on the next load, an unchanged one is not
+// downloaded again.
 async function fetch_bytes(url) {
     try {
-        const response = await fetch(url, { cache: 'no-store' });
+        const response = await fetch(url, { cache: 'no-cache' });
         return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
     } catch {
         return null;
