@@ -31,7 +31,6 @@ MouseUnits pointer_units(int x, int y);
 void close_display();
 
 // input.cpp
-void install_stop_signals();
 // The pointer's place in window coordinates when the window opened.
 void note_pointer_start(int x, int y);
 // Reads every waiting window-system event and acts on it.
@@ -39,5 +38,14 @@ void pump_events();
 
 // dos.cpp
 void free_all_blocks();
+
+// system_posix.cpp or system_windows.cpp
+// The text's bytes to standard output, where the process has one.
+void write_standard_output(const char* text);
+// Whether a message to standard output is also shown in a message box.
+bool message_box_wanted();
+// Stop requests from outside (signals, a console's Ctrl-C) end the run as Esc does.
+void install_stop_signals();
+bool stop_requested();
 
 } // namespace desktop

@@ -1,13 +1,10 @@
-// The DOS services on a POSIX host: memory blocks, the picture file, standard output, exit.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The DOS services on the desktop: memory blocks, messages, exit. The picture file and the
+// bytes of standard output are the system's (system_posix.cpp, system_windows.cpp).
+#include <SDL.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "machine/desktop/desktop.h"
 #include "machine/machine.h"
@@ -77,58 +74,15 @@ void dos_free(uint16_t segment) {
         }
 }
 
-// Opens only what DOS could open read-write: a regular file with read and write permission.
-// Root passes every permission check on Linux, so the file's mode bits are looked at too: a
-// file nobody may write is refused as DOS refuses a read-only file. The open does not wait
-// (a FIFO would block until a writer came) and a non-regular file is refused before any read.
-bool dos_open_read_write(const char* name, uint16_t* handle) {
-    const int fd = open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    const mode_t anyone_read = S_IRUSR | S_IRGRP | S_IROTH;
-    const mode_t anyone_write = S_IWUSR | S_IWGRP | S_IWOTH;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        (status.st_mode & anyone_read) == 0 || (status.st_mode & anyone_write) == 0 ||
-        fd > 0xFFFF) {
-        close(fd);
-        return false;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    *handle = static_cast<uint16_t>(fd);
-    return true;
-}
-
-void dos_read(uint16_t handle, uint8_t* destination, uint16_t count) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = read(handle, destination + done, count - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-}
-
-void dos_close(uint16_t handle) {
-    close(handle);
-}
-
 void dos_write_stdout(const char* text) {
-    // A reader that went away must not end the process before its exit status is set.
-    std::signal(SIGPIPE, SIG_IGN);
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = write(STDOUT_FILENO, text, left);
-        if (n > 0) {
-            text += n;
-            left -= static_cast<size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            break;
-        }
-    }
+    desktop::write_standard_output(text);
+    if (!desktop::message_box_wanted())
+        return;
+    // The box shows one line; it fails quietly where there is no display to show it on.
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ripple", line.c_str(), nullptr);
 }
 
 void dos_exit(uint8_t status) {

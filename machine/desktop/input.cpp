@@ -1,6 +1,5 @@
-// Keyboard port and mouse driver from window-system events; the stop signals.
+// Keyboard port and mouse driver from window-system events.
 #include <SDL.h>
-#include <csignal>
 
 #include "effect/effect.h"
 #include "machine/desktop/desktop.h"
@@ -11,7 +10,6 @@ namespace {
 
 constexpr uint8_t esc_make_code = 0x01;
 
-volatile std::sig_atomic_t stop_signal_seen = 0;
 bool close_requested = false;
 uint8_t key_port = 0;
 bool alt_enter_held = false; // its Enter is the toggle's, not the program's
@@ -24,10 +22,6 @@ int pointer_y = 0;
 bool pointer_start_known = false;
 int pointer_start_x = 0;
 int pointer_start_y = 0;
-
-extern "C" void on_stop_signal(int) {
-    stop_signal_seen = 1;
-}
 
 bool is_enter(SDL_Scancode key) {
     return key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
@@ -54,16 +48,6 @@ void on_key(const SDL_KeyboardEvent& event) {
 } // namespace
 
 namespace desktop {
-
-void install_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
 
 void note_pointer_start(int x, int y) {
     pointer_start_known = true;
@@ -115,7 +99,7 @@ void pump_events() {
 // A close request or a stop signal holds Esc down, so the run ends the normal way.
 uint8_t read_key_port() {
     desktop::pump_events();
-    if (stop_signal_seen || close_requested)
+    if (desktop::stop_requested() || close_requested)
         return esc_make_code;
     return key_port;
 }

@@ -1,0 +1,74 @@
+// What the desktop machine needs from Windows: the picture file and standard output.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "machine/desktop/desktop.h"
+#include "machine/machine.h"
+
+// Opens only what DOS could open read-write: a regular file without the read-only attribute
+// (which Windows itself refuses to open for writing, but wine run by root does not). Binary
+// mode: the picture holds byte 1Ah, where a read in text mode would end.
+bool dos_open_read_write(const char* name, uint16_t* handle) {
+    const int fd = _open(name, _O_RDWR | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return false;
+    struct _stat64 status;
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
+        (status.st_mode & _S_IWRITE) == 0 || fd > 0xFFFF) {
+        _close(fd);
+        return false;
+    }
+    *handle = static_cast<uint16_t>(fd);
+    return true;
+}
+
+void dos_read(uint16_t handle, uint8_t* destination, uint16_t count) {
+    unsigned done = 0;
+    while (done < count) {
+        const int n = _read(handle, destination + done, count - done);
+        if (n <= 0)
+            break;
+        done += static_cast<unsigned>(n);
+    }
+}
+
+void dos_close(uint16_t handle) {
+    _close(handle);
+}
+
+namespace desktop {
+
+// Straight to the handle, as the bytes are: a program without a console has standard output
+// only when it was given one (redirected, or inherited from its parent).
+void write_standard_output(const char* text) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE)
+        return;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(out, text, static_cast<DWORD>(left), &written, nullptr) || written == 0)
+            break;
+        text += written;
+        left -= written;
+    }
+}
+
+// Started from Explorer, nobody sees standard output.
+bool message_box_wanted() {
+    return true;
+}
+
+// A program without a console gets no Ctrl-C and no console close; closing its window (or
+// Windows asking it to) comes as a window-system event.
+void install_stop_signals() {}
+
+bool stop_requested() {
+    return false;
+}
+
+} // namespace desktop
