@@ -159,12 +159,27 @@ Launch with_display(std::vector<std::string> argv, const std::string& display) {
     return launch;
 }
 
-// build/ripple in dir. In the sanitizer build, leaks inside system libraries are not ours to
-// report; a full unwind lets the suppressions see which library a leak comes from.
+// build/ripple, or the command in RIPPLE_DEMO_COMMAND (split at spaces): these tests then
+// check another build of the demo, such as the Windows program under wine.
+std::vector<std::string> demo_command() {
+    const char* command = getenv("RIPPLE_DEMO_COMMAND");
+    if (!command || !*command)
+        return {RIPPLE_BINARY};
+    std::istringstream words(command);
+    std::vector<std::string> argv;
+    for (std::string word; words >> word;)
+        argv.push_back(word);
+    return argv;
+}
+
+// The demo in dir. A message box would wait for a click, so none is asked for. In the
+// sanitizer build, leaks inside system libraries are not ours to report; a full unwind lets
+// the suppressions see which library a leak comes from.
 Launch demo_launch(const fs::path& dir, const std::optional<std::string>& display) {
-    Launch launch = program({RIPPLE_BINARY});
+    Launch launch = program(demo_command());
     launch.directory = dir.string();
     launch.env["DISPLAY"] = display;
+    launch.env["RIPPLE_MESSAGE_BOX"] = std::nullopt;
     const char* inherited = getenv("LSAN_OPTIONS");
     launch.env["LSAN_OPTIONS"] = std::string(inherited ? inherited : "") +
                                  ":suppressions=" RIPPLE_LSAN_SUPPRESSIONS
@@ -240,6 +255,40 @@ int matching_frame(const Screenshot& shot, const Area& area, const std::vector<u
             return static_cast<int>(f / frame_size);
     }
     return -1;
+}
+
+struct Box {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The top-level window named "ripple", from the window tree: xdotool cannot match the name
+// SDL gives its own message box on X11 (a UTF8_STRING).
+Box named_window(const std::string& display) {
+    const Ended tree = run_program(with_display({"xwininfo", "-root", "-children"}, display), 5s);
+    std::istringstream lines(tree.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t name = line.find(" \"ripple\": ");
+        if (name == std::string::npos)
+            continue;
+        Box box;
+        std::istringstream id(line);
+        id >> box.id;
+        if (std::sscanf(line.c_str() + line.find(')', name) + 1, " %dx%d+%d+%d", &box.width,
+                        &box.height, &box.x, &box.y) == 4)
+            return box;
+    }
+    return {};
+}
+
+Box wait_for_named_window(const std::string& display, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Box box = named_window(display);
+    while (box.id.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        box = named_window(display);
+    }
+    return box;
 }
 
 std::string ripple_window(const std::string& display) {
@@ -379,29 +428,25 @@ TEST_F(Desktop, ShowsTheScriptedMachinesFramesAroundThePointerAndEndsOnEsc) {
     expect_normal_end(pressed);
 }
 
-TEST_F(Desktop, StopRequestsEndTheRunNormally) {
-    struct Case {
-        const char* name;
-        std::function<void()> request;
-    };
-    const Case cases[] = {
-        {"SIGINT", [&] { kill(demo->pid(), SIGINT); }},
-        {"SIGTERM", [&] { kill(demo->pid(), SIGTERM); }},
-        {"window close",
-         [&] {
-             const Ended sent = run_program(
-                 with_display({X_CLOSE_REQUEST, ripple_window(x->display())}, x->display()), 5s);
-             EXPECT_EQ(sent.status, 0) << sent.err;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+TEST_F(Desktop, StopSignalsEndTheRunNormally) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
         start_on_x();
         std::this_thread::sleep_for(200ms); // well inside the frame loop
         const auto asked = std::chrono::steady_clock::now();
-        c.request();
+        kill(demo->pid(), signal);
         expect_normal_end(asked);
     }
+}
+
+TEST_F(Desktop, ClosingTheWindowEndsTheRunNormally) {
+    start_on_x();
+    std::this_thread::sleep_for(200ms);
+    const auto asked = std::chrono::steady_clock::now();
+    const Ended sent =
+        run_program(with_display({X_CLOSE_REQUEST, ripple_window(x->display())}, x->display()), 5s);
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    expect_normal_end(asked);
 }
 
 TEST_F(Desktop, AltEnterTogglesBetweenFullScreenAndAWindow) {
@@ -448,6 +493,59 @@ TEST_F(Desktop, PicturesThatCannotBeOpenedReadWrite) {
         EXPECT_EQ(run.status, 10);
         EXPECT_EQ(run.err, "");
     }
+}
+
+// Started from the menu (RIPPLE_MESSAGE_BOX=1) or on Windows, where nobody reads standard
+// output, a failed start shows its message in a box too, and ends when the box is dismissed.
+TEST_F(Desktop, AFailedStartShowsItsMessageInABoxWhenAsked) {
+    const fs::path pic = dir.path() / "piccy.raw";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"missing", [&] { fs::remove(pic); }},
+        {"a directory", [&] { fs::remove(pic), fs::create_directory(pic); }},
+        {"read-only", [&] { chmod(pic.c_str(), 0444); }},
+    };
+    XServer server(1000, 600, dir.path() / "xvfb.log");
+    ASSERT_FALSE(server.display().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(pic, ignored);
+        write_file(pic, picture);
+        c.make();
+        Launch launch = demo_launch(dir.path(), server.display());
+        launch.env["RIPPLE_MESSAGE_BOX"] = "1";
+        Child run(launch);
+        ASSERT_TRUE(run.started());
+        ASSERT_FALSE(wait_for_named_window(server.display(), slowdown * 10s).id.empty())
+            << "no message box; " << run.wait(0ms).err;
+        EXPECT_FALSE(run.wait(300ms).ended) << "ended without waiting for the box";
+        const Box box = named_window(server.display()); // placed by now
+        // Its one button, OK, is in the middle of the bottom row, in SDL's own box on X11 and
+        // in the dialog SDL makes on Windows alike.
+        xdotool(server.display(), {"mousemove", std::to_string(box.x + box.width / 2),
+                                   std::to_string(box.y + box.height - 20), "click", "1"});
+        const Ended end = run.wait(slowdown * 3s);
+        EXPECT_TRUE(end.ended) << "still running after the box was dismissed";
+        EXPECT_EQ(end.status, 10);
+        EXPECT_EQ(end.out, "pic-file not found.\n");
+        EXPECT_EQ(named_window(server.display()).id, "");
+    }
+}
+
+// Asked for a box with no display to show it on, the demo gives the message alone.
+TEST_F(Desktop, AMessageBoxWithNoDisplayLeavesTheMessageAlone) {
+    fs::remove(dir.path() / "piccy.raw");
+    Launch launch = demo_launch(dir.path(), std::nullopt);
+    launch.env["RIPPLE_MESSAGE_BOX"] = "1";
+    launch.env["WAYLAND_DISPLAY"] = std::nullopt;
+    const Ended run = run_program(launch, slowdown * 3s);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 10);
+    EXPECT_EQ(run.out, "pic-file not found.\n");
 }
 
 TEST_F(Desktop, NoDisplayIsOneLineOnStderrAndStatusTen) {
