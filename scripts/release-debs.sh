@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The Debian packages of a release. Sourced (after lib.sh, with $root set) by the release and
 # its test; on its own: scripts/release-debs.sh release OUT | check DIST.
 #
@@ -249,7 +250,7 @@ debs_reference_frames() {
 # An X server of 1000 x 600 with a cookie, which the user in the root gets as ~/.Xauthority:
 # the demo covers it with the 320 x 200 screen as 800 x 600 at x = 100.
 debs_start_x() {
-    local number tries
+    local number
     export XAUTHORITY=$work/Xauthority
     for number in $(seq 90 130); do
         [ -e "/tmp/.X$number-lock" ] && continue
@@ -260,7 +261,7 @@ debs_start_x() {
             >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         export DISPLAY=:$number
-        for tries in $(seq 50); do
+        for _ in $(seq 50); do
             xdotool getmouselocation >/dev/null 2>&1 && break
             kill -0 "$xvfb_pid" 2>/dev/null || break
             sleep 0.1
