@@ -141,56 +141,46 @@ TEST(Flow, StartFailures) {
 }
 
 TEST(Flow, PictureFileLengths) {
-    // Exactly 64,000 bytes: the palette stays black.
-    {
-        scripted::Script script;
-        script.key_polls = {0x01};
-        script.picture = picture_file(64000);
-        const auto run = scripted::run(script);
-        auto uploads = of_kind(run, Call::upload_palette);
-        ASSERT_EQ(uploads.size(), 1u);
-        EXPECT_EQ(uploads[0]->data, std::vector<uint8_t>(768, 0));
-        EXPECT_EQ(run.exit_status, 0);
-    }
-    // Longer than a picture: only the first 64,768 bytes count; bytes above 63 pass unchanged.
-    {
-        std::vector<uint8_t> file = picture_file(70000);
+    // The program reads the first 64,000 bytes into the picture block and the next 768 into the
+    // palette; what a short file lacks stays as it was (zero on this machine), and what a long
+    // one has beyond them is not read. So every run must show what the file cut or padded with
+    // zeros to 64,768 bytes shows.
+    struct length_case {
+        const char* what;
+        size_t length;
+        bool black; // nothing in the picture block: every frame byte 0
+    };
+    const length_case cases[] = {
+        {"empty", 0, true},
+        {"part of a picture", 1000, false},
+        {"a picture and no palette", 64000, false},
+        {"a picture and one palette byte", 64001, false},
+        {"longer than a picture and its palette", 70000, false},
+    };
+    const std::vector<uint8_t> whole = picture_file(64768);
+    bool above_63 = false; // DAC values above 63 must pass to the palette unchanged too
+    for (size_t i = 64000; i < whole.size(); i++)
+        above_63 |= whole[i] > 63;
+    ASSERT_TRUE(above_63);
+    for (const length_case& c : cases) {
+        const std::vector<uint8_t> file = picture_file(c.length);
+        std::vector<uint8_t> as_read = file;
+        as_read.resize(64768, 0);
         scripted::Script script;
         script.key_polls = {0x00, 0x01};
         script.picture = file;
-        const auto run = scripted::run(script);
-        auto uploads = of_kind(run, Call::upload_palette);
-        ASSERT_EQ(uploads.size(), 1u);
-        EXPECT_EQ(uploads[0]->data,
-                  std::vector<uint8_t>(file.begin() + 64000, file.begin() + 64768));
-        bool above_63 = false;
-        for (uint8_t v : uploads[0]->data)
-            above_63 |= v > 63;
-        EXPECT_TRUE(above_63);
-        script.picture = std::vector<uint8_t>(file.begin(), file.begin() + 64768);
-        EXPECT_EQ(scripted::run(script).frames, run.frames);
-    }
-    // A short file leaves the rest of the block as it was (zero on this machine).
-    {
-        std::vector<uint8_t> file = picture_file(64768);
-        scripted::Script script;
-        script.key_polls = {0x00, 0x01};
-        script.picture = std::vector<uint8_t>(file.begin(), file.begin() + 1000);
-        const auto short_run = scripted::run(script);
-        std::fill(file.begin() + 1000, file.end(), 0);
-        script.picture = file;
-        EXPECT_EQ(scripted::run(script).frames, short_run.frames);
-        EXPECT_EQ(of_kind(short_run, Call::upload_palette)[0]->data, std::vector<uint8_t>(768, 0));
-    }
-    // An empty file opens and reads nothing.
-    {
-        scripted::Script script;
-        script.key_polls = {0x00, 0x01};
-        script.picture = std::vector<uint8_t>();
-        const auto run = scripted::run(script);
-        EXPECT_EQ(run.exit_status, 0);
-        ASSERT_EQ(run.frames.size(), 1u);
-        EXPECT_EQ(run.frames[0], std::vector<uint8_t>(64000, 0));
+        const scripted::Run run = scripted::run(script);
+        EXPECT_EQ(run.exit_status, 0) << c.what;
+        ASSERT_EQ(run.frames.size(), 1u) << c.what;
+        const auto uploads = of_kind(run, Call::upload_palette);
+        ASSERT_EQ(uploads.size(), 1u) << c.what;
+        EXPECT_EQ(uploads[0]->data, std::vector<uint8_t>(as_read.begin() + 64000, as_read.end()))
+            << c.what;
+        script.picture = as_read;
+        EXPECT_EQ(scripted::run(script).frames, run.frames) << c.what;
+        if (c.black) {
+            EXPECT_EQ(run.frames[0], std::vector<uint8_t>(64000, 0)) << c.what;
+        }
     }
 }
 

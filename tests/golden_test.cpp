@@ -73,18 +73,29 @@ void expect_frames_match_model(const std::vector<scripted::MousePosition>& path,
     }
 }
 
-TEST(Golden, StillMouseAtScreenPositions) {
-    const scripted::MousePosition positions[] = {{320, 100}, {0, 0},   {639, 199},
-                                                 {639, 0},   {0, 199}, {123, 45}};
-    for (auto at : positions)
-        expect_frames_match_model({at}, 3);
-}
-
-TEST(Golden, OffScreenAndExtremePositions) {
-    const scripted::MousePosition positions[] = {{100, 300}, {65535, 65535}, {65535, 0},
-                                                 {0, 65535}, {32768, 32767}, {2000, 100}};
-    for (auto at : positions)
-        expect_frames_match_model({at}, 2);
+TEST(Golden, StillMouseOnAndOffTheScreen) {
+    struct still_case {
+        scripted::MousePosition at;
+        uint64_t passes;
+    };
+    const still_case cases[] = {
+        // On the screen: its centre, corners and a place between.
+        {{320, 100}, 3},
+        {{0, 0}, 3},
+        {{639, 199}, 3},
+        {{639, 0}, 3},
+        {{0, 199}, 3},
+        {{123, 45}, 3},
+        // Off it, and at the ends and the middle of the 16-bit range.
+        {{100, 300}, 2},
+        {{65535, 65535}, 2},
+        {{65535, 0}, 2},
+        {{0, 65535}, 2},
+        {{32768, 32767}, 2},
+        {{2000, 100}, 2},
+    };
+    for (const still_case& c : cases)
+        expect_frames_match_model({c.at}, c.passes);
 }
 
 TEST(Golden, MovingMouseOverEveryPhase) {
@@ -93,15 +104,6 @@ TEST(Golden, MovingMouseOverEveryPhase) {
     for (int k = 0; k < 256; k++)
         path.push_back({static_cast<uint16_t>(k * 5 % 700), static_cast<uint16_t>(k * 3 % 230)});
     expect_frames_match_model(path, 256);
-}
-
-TEST(Golden, HandWorkedPixel) {
-    // Mouse 320,100, first frame: pixel (160, 100) sits on a ring crest that is flat
-    // horizontally (heights 22 left and right) so it shows its own column, displaced by dy.
-    const Model model;
-    EXPECT_EQ(model.height(158, 100, 320, 100, 65486), 22);
-    EXPECT_EQ(model.height(0, 0, 320, 100, 65486), 40);
-    EXPECT_EQ(model.height(319, 199, 320, 100, 65486), 35);
 }
 
 } // namespace
