@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 #include <cstdint>
+#include <ctime>
 
 #include "machine/desktop/layout.h"
 
@@ -40,6 +41,8 @@ void pump_events();
 void free_all_blocks();
 
 // system_posix.cpp or system_windows.cpp
+// Returns when CLOCK_MONOTONIC has reached that time.
+void sleep_until(const timespec& when);
 // The text's bytes to standard output, where the process has one.
 void write_standard_output(const char* text);
 // Whether a message to standard output is also shown in a message box.

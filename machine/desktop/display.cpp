@@ -1,6 +1,5 @@
 // The mode 13h screen as the program sees it: video memory, the DAC and the virtual
 // retrace; window.cpp shows it.
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -37,8 +36,7 @@ void sleep_until_tick(int64_t tick) {
         when.tv_sec++;
         when.tv_nsec -= 1'000'000'000;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-    }
+    desktop::sleep_until(when);
 }
 
 void load_dac(const uint8_t* rgb) {

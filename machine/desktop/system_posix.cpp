@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "machine/desktop/desktop.h"
 #include "machine/machine.h"
@@ -62,6 +63,11 @@ void dos_close(uint16_t handle) {
 }
 
 namespace desktop {
+
+void sleep_until(const timespec& when) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+    }
+}
 
 void write_standard_output(const char* text) {
     // A reader that went away must not end the process before its exit status is set.

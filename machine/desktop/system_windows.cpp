@@ -1,10 +1,12 @@
-// What the desktop machine needs from Windows: the picture file and standard output.
+// What the desktop machine needs from Windows: the picture file, standard output and the
+// wait for the next retrace.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "machine/desktop/desktop.h"
 #include "machine/machine.h"
@@ -41,6 +43,21 @@ void dos_close(uint16_t handle) {
 }
 
 namespace desktop {
+
+// The threads library's clock_nanosleep knows only CLOCK_REALTIME, so the wait is made of
+// Sleep calls, in the millisecond steps SDL sets the system's timer to; waking a little late
+// does not add up, as each retrace has its own deadline.
+void sleep_until(const timespec& when) {
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t left = (static_cast<int64_t>(when.tv_sec) - now.tv_sec) * 1'000'000'000 +
+                             (when.tv_nsec - now.tv_nsec);
+        if (left <= 0)
+            return;
+        Sleep(static_cast<DWORD>((left + 999'999) / 1'000'000));
+    }
+}
 
 // Straight to the handle, as the bytes are: a program without a console has standard output
 // only when it was given one (redirected, or inherited from its parent).
