@@ -1,6 +1,5 @@
 // The ring field, 64 pixels at a time. Compiled for AVX2; called only where the CPU has it.
 #include <immintrin.h>
-#include <string.h>
 
 #include "accel/accel.h"
 #include "accel/field_setup.h"
@@ -18,34 +17,47 @@ struct height_tables {
     __m256i least;
 };
 
+// The least of 16 bytes.
+[[gnu::always_inline]] inline uint8_t least_of(__m128i bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words =
+        _mm_min_epu16(_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero));
+    return static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(words)));
+}
+
 // False when the wave table lacks that symmetry or some run of 16 heights spans more than 15
-// levels; the program's cosine has the symmetry and spans at most 12.
-bool split_heights(height_tables* t) {
-    uint8_t heights[256];
-    for (int i = 0; i < 256; i++)
-        heights[i] = static_cast<uint8_t>(wave_table[i] >> 2);
-    for (int i = 0; i < 128; i++)
-        if (heights[i + 128] != 63 - heights[i])
-            return false;
+// levels; the program's cosine has the symmetry and spans at most 12. About 200 instructions
+// beside some 35,000 for the field, so it is done for every field rather than remembered.
+bool split_heights(const uint8_t* wave, height_tables* t) {
+    const __m128i six_bits = _mm_set1_epi8(63);
+    // The heights of indices 16a .. 16a + 15, wave >> 2, in run[a].
+    __m128i run[16];
+    for (int a = 0; a < 16; a++)
+        run[a] = _mm_and_si128(
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wave + 16 * a)), 2),
+            six_bits);
+    // Run a + 8 must be run a with its six bits flipped.
+    __m128i unmirrored = _mm_setzero_si128();
+    for (int a = 0; a < 8; a++)
+        unmirrored =
+            _mm_or_si128(unmirrored, _mm_xor_si128(run[a + 8], _mm_xor_si128(run[a], six_bits)));
+    // Each height's rise above the least of its run, which must fit in four bits.
     alignas(16) uint8_t least[16];
+    __m128i rise[8];
+    __m128i any_rise = _mm_setzero_si128();
     for (int a = 0; a < 8; a++) {
-        least[a] = heights[16 * a];
-        for (int b = 1; b < 16; b++)
-            least[a] = heights[16 * a + b] < least[a] ? heights[16 * a + b] : least[a];
+        least[a] = least_of(run[a]);
         least[a + 8] = least[a]; // the look-up below keeps bit 7 of the index
+        rise[a] = _mm_sub_epi8(run[a], _mm_set1_epi8(static_cast<char>(least[a])));
+        any_rise = _mm_or_si128(any_rise, rise[a]);
     }
-    alignas(16) uint8_t packed[4][16];
+    if (!_mm_testz_si128(unmirrored, unmirrored) ||
+        !_mm_testz_si128(any_rise, _mm_set1_epi8(static_cast<char>(0xF0))))
+        return false;
+    // Rises are at most 15, so a shift of the words by 4 keeps each in its byte.
     for (int a = 0; a < 4; a++)
-        for (int b = 0; b < 16; b++) {
-            const int low_rise = heights[16 * a + b] - least[a];
-            const int high_rise = heights[16 * (a + 4) + b] - least[a + 4];
-            if (low_rise > 15 || high_rise > 15)
-                return false;
-            packed[a][b] = static_cast<uint8_t>(low_rise | high_rise << 4);
-        }
-    for (int a = 0; a < 4; a++)
-        t->packed[a] = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(packed[a])));
+        t->packed[a] =
+            _mm256_broadcastsi128_si256(_mm_or_si128(rise[a], _mm_slli_epi16(rise[a + 4], 4)));
     t->least = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(least)));
     return true;
 }
@@ -107,20 +119,11 @@ void split_along_sum_avx2(field_row_parts* parts, uint16_t mouse_x_units) {
 
 } // namespace
 
-void fill_height_field_avx2(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
-                            uint16_t phase) {
-    // The tables depend only on the wave table, which is the same for every frame: they are
-    // split again only when it has changed since the last call on this thread.
-    thread_local uint8_t split_from[256];
-    thread_local height_tables tables;
-    thread_local bool split = false, usable = false;
-    if (!split || memcmp(split_from, wave_table, sizeof split_from) != 0) {
-        memcpy(split_from, wave_table, sizeof split_from);
-        usable = split_heights(&tables);
-        split = true;
-    }
-    if (!usable) {
-        fill_height_field(field, mouse_x_units, mouse_y_units, phase);
+void fill_height_field_avx2(uint8_t* field, const uint8_t* wave, uint16_t mouse_x_units,
+                            uint16_t mouse_y_units, uint16_t phase) {
+    height_tables tables;
+    if (!split_heights(wave, &tables)) {
+        fill_height_field(field, wave, mouse_x_units, mouse_y_units, phase);
         return;
     }
     field_row_parts parts;

@@ -6,13 +6,13 @@
 #include "accel/accel.h"
 #include "accel/field_setup.h"
 
-void fill_height_field_sse2(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
-                            uint16_t phase) {
+void fill_height_field_sse2(uint8_t* field, const uint8_t* wave, uint16_t mouse_x_units,
+                            uint16_t mouse_y_units, uint16_t phase) {
     field_row_parts parts;
     split_along_sum(&parts, mouse_x_units);
     uint8_t heights[256];
     for (int i = 0; i < 256; i++)
-        heights[i] = static_cast<uint8_t>(wave_table[i] >> 2);
+        heights[i] = static_cast<uint8_t>(wave[i] >> 2);
     fill_distinct_rows(
         field, mouse_y_units,
         [&](uint8_t* row, uint16_t start) {

@@ -1,9 +1,11 @@
-// Every accelerated loop against the plain one, byte for byte.
+// The fast loops against the plain ones, byte for byte, on every fast level this CPU runs,
+// each taken as RIPPLE_CPU selects it. The one place that proves them equal.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,33 +13,27 @@
 #include "accel/accel.h"
 #include "effect/effect.h"
 #include "machine/machine.h"
+#include "tests/mouse_sweep.h"
 
 namespace {
 
-using fill_kernel = void (*)(uint8_t*, uint16_t, uint16_t, uint16_t);
-using render_kernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*);
-
-struct fill_version {
+struct level {
     const char* name;
-    fill_kernel fill;
-    bool needs_avx2;
-};
-struct render_version {
-    const char* name;
-    render_kernel render;
-    bool needs_avx2;
+    cpu_loops loops;
 };
 
-const fill_version fill_versions[] = {
-    {"sse2", fill_height_field_sse2, false},
-    {"avx2", fill_height_field_avx2, true},
-    {"fastest", fast_fill_height_field, false},
-};
-const render_version render_versions[] = {
-    {"sse2", render_frame_sse2, false},
-    {"avx2", render_frame_avx2, true},
-    {"fastest", fast_render_frame, false},
-};
+// The levels besides the plain one (the reference) that this CPU runs.
+std::vector<level> fast_levels_here() {
+    std::vector<level> out;
+    for (cpu_level wanted : {cpu_level::sse2, cpu_level::avx2}) {
+        const cpu_choice choice = choose_cpu_level(cpu_level_name(wanted));
+        if (choice.level == wanted)
+            out.push_back({cpu_level_name(wanted), loops_of(choice.level)});
+        else
+            std::printf("skipping %s: %s\n", cpu_level_name(wanted), choice.complaint.c_str());
+    }
+    return out;
+}
 
 // Mouse positions in driver units: the corners and edges of the screen, its centre, and
 // positions far off it up to the largest 16-bit values.
@@ -54,73 +50,128 @@ std::vector<std::pair<uint16_t, uint16_t>> mouse_positions() {
     return positions;
 }
 
+using frame = std::vector<uint8_t>;
+
 class Identity : public ::testing::Test {
   protected:
     void SetUp() override {
         build_wave_table();
         build_row_offsets();
     }
+    const std::vector<level> levels = fast_levels_here();
+
+    // The field each level fills, against the plain one already in expected.
+    void compare_fields(const frame& expected, const uint8_t* wave, uint16_t x, uint16_t y,
+                        uint16_t phase) {
+        frame actual(frame_bytes);
+        for (const level& l : levels) {
+            std::fill(actual.begin(), actual.end(), 0xEE);
+            l.loops.fill(actual.data(), wave, x, y, phase);
+            ASSERT_EQ(expected, actual)
+                << l.name << " mouse " << x << "," << y << " phase " << phase;
+        }
+    }
+
+    // The frame each level renders, against the plain one; the border must stay unwritten.
+    void compare_frames(const uint8_t* field, const uint8_t* picture, const uint16_t* rows,
+                        const std::string& what) {
+        frame expected(frame_bytes, 0xEE), actual(frame_bytes);
+        render_frame(expected.data(), field, picture, rows);
+        for (const level& l : levels) {
+            std::fill(actual.begin(), actual.end(), 0xEE);
+            l.loops.render(actual.data(), field, picture, rows);
+            ASSERT_EQ(expected, actual) << l.name << ": " << what;
+        }
+    }
+
+    // Field and frame at each position of a sweep, on a picture that never holds 0.
+    void compare_sweep(const std::vector<mouse_sweep::Position>& positions) {
+        std::mt19937 random(77);
+        frame picture(frame_bytes), field(frame_bytes);
+        for (uint8_t& byte : picture)
+            byte = static_cast<uint8_t>(1 + random() % 255);
+        for (const mouse_sweep::Position& at : positions) {
+            fill_height_field(field.data(), wave_table, at.x, at.y, at.phase);
+            compare_fields(field, wave_table, at.x, at.y, at.phase);
+            compare_frames(field.data(), picture.data(), row_offsets,
+                           "mouse " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                               " phase " + std::to_string(at.phase));
+            if (HasFatalFailure())
+                return;
+        }
+    }
 };
 
-bool runs_here(bool needs_avx2) {
-    return !needs_avx2 || cpu_has_avx2();
-}
-
 TEST_F(Identity, RingFieldForEveryPhaseAndManyCentres) {
-    std::vector<uint8_t> expected(frame_bytes), actual(frame_bytes);
-    for (const fill_version& version : fill_versions) {
-        if (!runs_here(version.needs_avx2)) {
-            std::printf("skipping %s: this CPU lacks AVX2\n", version.name);
-            continue;
+    frame expected(frame_bytes);
+    for (auto [x, y] : mouse_positions())
+        for (int phase = 0; phase < 256; phase++) {
+            // The high byte of the phase changes nothing; vary it all the same.
+            const uint16_t full_phase = static_cast<uint16_t>(phase + 256 * (x % 7));
+            fill_height_field(expected.data(), wave_table, x, y, full_phase);
+            compare_fields(expected, wave_table, x, y, full_phase);
+            if (HasFatalFailure())
+                return;
         }
-        for (auto [x, y] : mouse_positions())
-            for (int phase = 0; phase < 256; phase++) {
-                // The high byte of the phase changes nothing; vary it all the same.
-                const uint16_t full_phase = static_cast<uint16_t>(phase + 256 * (x % 7));
-                fill_height_field(expected.data(), x, y, full_phase);
-                std::fill(actual.begin(), actual.end(), 0xEE);
-                version.fill(actual.data(), x, y, full_phase);
-                ASSERT_EQ(expected, actual)
-                    << version.name << " mouse " << x << "," << y << " phase " << full_phase;
-            }
-        // Every ring centre column across the screen and a little beyond, on one row each.
-        for (uint16_t x = 0; x < 720; x += 3) {
-            fill_height_field(expected.data(), x, 77, 1000);
-            std::fill(actual.begin(), actual.end(), 0xEE);
-            version.fill(actual.data(), x, 77, 1000);
-            ASSERT_EQ(expected, actual) << version.name << " mouse " << x << ",77";
-        }
+    // Every ring centre column across the screen and a little beyond, on one row each.
+    for (uint16_t x = 0; x < 720; x += 3) {
+        fill_height_field(expected.data(), wave_table, x, 77, 1000);
+        compare_fields(expected, wave_table, x, 77, 1000);
+        if (HasFatalFailure())
+            return;
     }
 }
 
-// The AVX2 field keeps its lookup tables between frames: a changed wave table must be picked
-// up, whether its heights still fit the tables (a turned cosine) or not (noise, and a cosine
-// with one height changed, which loses the mirrored halves the tables rely on; both take the
-// plain loop), and the original must be picked up again afterwards.
-TEST_F(Identity, RingFieldFollowsAChangedWaveTable) {
-    if (!cpu_has_avx2())
-        GTEST_SKIP() << "this CPU lacks AVX2";
-    uint8_t original[256];
-    std::copy(std::begin(wave_table), std::end(wave_table), original);
-    uint8_t turned[256], noise[256], nudged[256];
+// The positions of tests/sweep_test.cpp, field and frame at each.
+TEST_F(Identity, CornersOfTheMouseRange) {
+    compare_sweep(mouse_sweep::corners_of_the_range());
+}
+
+TEST_F(Identity, AroundTheMiddleOfTheRange) {
+    compare_sweep(mouse_sweep::around_the_middle_of_the_range());
+}
+
+TEST_F(Identity, AcrossTheScreenAndJustBeyond) {
+    compare_sweep(mouse_sweep::across_the_screen_and_just_beyond());
+}
+
+TEST_F(Identity, RandomPositionsAndPhases) {
+    compare_sweep(mouse_sweep::random_positions_and_phases());
+}
+
+TEST_F(Identity, EveryPhaseAtSomePositions) {
+    compare_sweep(mouse_sweep::every_phase_at_some_positions());
+}
+
+// The AVX2 field looks heights up in tables split from the wave table it is given, which
+// need the cosine's mirrored halves and no run of 16 heights spanning more than 15 levels;
+// a table without them takes the plain loop. Every table must give the plain loop's bytes.
+TEST_F(Identity, RingFieldOnOtherWaveTables) {
+    std::vector<uint8_t> turned(256), nudged(wave_table, wave_table + 256), noise(256), square(256);
     std::mt19937 random(99);
     for (int i = 0; i < 256; i++) {
-        turned[i] = original[(i + 37) & 255];
+        turned[i] = wave_table[(i + 37) & 255];
         noise[i] = static_cast<uint8_t>(random());
-        nudged[i] = original[i];
+        square[i] = (i + 8) % 256 < 128 ? 255 : 0;
     }
     nudged[200] ^= 4; // one height one level off
-
-    std::vector<uint8_t> expected(frame_bytes), actual(frame_bytes);
-    for (const uint8_t* table : {original, turned, noise, original, nudged, original}) {
-        std::copy(table, table + 256, wave_table);
-        for (auto [x, y] : {std::pair<uint16_t, uint16_t>{320, 100}, {17, 190}}) {
-            fill_height_field(expected.data(), x, y, 4321);
-            fill_height_field_avx2(actual.data(), x, y, 4321);
-            EXPECT_EQ(expected, actual) << "mouse " << x << "," << y;
+    struct wave_case {
+        const char* what;
+        const std::vector<uint8_t>& wave;
+    };
+    const wave_case cases[] = {
+        {"the cosine turned by 37 entries, which the tables hold", turned},
+        {"the cosine with one height changed, no longer mirrored", nudged},
+        {"noise", noise},
+        {"a mirrored square wave whose edge falls inside a run of 16", square},
+    };
+    frame expected(frame_bytes);
+    for (const wave_case& c : cases)
+        for (auto [x, y] : {std::pair<uint16_t, uint16_t>{320, 100}, {17, 190}, {65000, 300}}) {
+            SCOPED_TRACE(c.what);
+            fill_height_field(expected.data(), c.wave.data(), x, y, 4321);
+            compare_fields(expected, c.wave.data(), x, y, 4321);
         }
-    }
-    std::copy(original, original + 256, wave_table);
 }
 
 // A 64,000-byte frame whose last byte (or first) touches a page that may not be read, so that
@@ -178,25 +229,16 @@ TEST_F(Identity, RendererOnRingFieldsAndOnRandomFields) {
         guarded_frame picture(guard_after), field(guard_after);
         for (int i = 0; i < frame_bytes; i++)
             picture.data()[i] = static_cast<uint8_t>(1 + random() % 255);
-        std::vector<uint8_t> expected(frame_bytes), actual(frame_bytes);
         fetch_counts covered;
         auto compare = [&](const std::string& what) {
             const fetch_counts counts = count_fetches(field.data());
             covered.rows_above += counts.rows_above;
             covered.past_the_end += counts.past_the_end;
-            std::fill(expected.begin(), expected.end(), 0xEE);
-            render_frame(expected.data(), field.data(), picture.data());
-            for (const render_version& version : render_versions) {
-                if (!runs_here(version.needs_avx2))
-                    continue;
-                std::fill(actual.begin(), actual.end(), 0xEE);
-                version.render(actual.data(), field.data(), picture.data());
-                ASSERT_EQ(expected, actual) << version.name << ": " << what;
-            }
+            compare_frames(field.data(), picture.data(), row_offsets, what);
         };
         for (auto [x, y] : mouse_positions())
             for (int phase = 0; phase < 256; phase += 5) {
-                fill_height_field(field.data(), x, y, static_cast<uint16_t>(phase));
+                fill_height_field(field.data(), wave_table, x, y, static_cast<uint16_t>(phase));
                 compare("ring field, mouse " + std::to_string(x) + "," + std::to_string(y) +
                         " phase " + std::to_string(phase));
             }
@@ -217,9 +259,39 @@ TEST_F(Identity, RendererOnRingFieldsAndOnRandomFields) {
     }
 }
 
+// The vector renderers work row offsets out as row * 320 and take the plain loop for any
+// other row table; every table must give the plain loop's bytes.
+TEST_F(Identity, RendererOnOtherRowTables) {
+    struct row_case {
+        const char* what;
+        int row;
+        uint16_t offset;
+    };
+    const row_case cases[] = {
+        {"row 57, three bytes on", 57, 57 * 320 + 3},
+        {"row 1, the first one drawn, one byte back", 1, 319},
+        {"row 230, reached only as a displaced row", 230, 1000},
+    };
+    std::mt19937 random(8);
+    frame picture(frame_bytes), field(frame_bytes);
+    for (uint8_t& byte : picture)
+        byte = static_cast<uint8_t>(1 + random() % 255);
+    for (const row_case& c : cases) {
+        uint16_t rows[320];
+        std::copy(std::begin(row_offsets), std::end(row_offsets), rows);
+        rows[c.row] = c.offset;
+        // Random heights reach displaced rows up to 261.
+        for (uint8_t& height : field)
+            height = static_cast<uint8_t>(random() % 64);
+        compare_frames(field.data(), picture.data(), rows, c.what);
+        fill_height_field(field.data(), wave_table, 320, 100, 777);
+        compare_frames(field.data(), picture.data(), rows, std::string(c.what) + ", ring field");
+    }
+}
+
 } // namespace
 
-// The fast per-frame steps, run on blocks as the program runs them.
+// The per-frame steps on the library of fast loops, run on blocks as the program runs them.
 namespace {
 std::vector<uint8_t> block_memory[3] = {std::vector<uint8_t>(frame_bytes),
                                         std::vector<uint8_t>(frame_bytes),
@@ -232,24 +304,24 @@ uint8_t* segment_memory(uint16_t segment) {
 
 namespace {
 
-TEST_F(Identity, FrameStepsUseTheBlocksAndThePhase) {
+TEST_F(Identity, FrameStepsUseTheBlocksTablesAndPhase) {
     height_field_segment = 1;
     picture_block_segment = 2;
     std::mt19937 random(5);
     for (uint8_t& byte : block_memory[1])
         byte = static_cast<uint8_t>(random());
-    std::vector<uint8_t> field(frame_bytes), frame(frame_bytes, 0xEE);
+    frame field(frame_bytes), expected(frame_bytes, 0xEE);
     mouse_x = 500;
     mouse_y = 30;
     wave_phase = 20;
     build_height_field();
     EXPECT_EQ(wave_phase, static_cast<uint16_t>(20 - 50));
-    fill_height_field(field.data(), 500, 30, wave_phase);
+    fill_height_field(field.data(), wave_table, 500, 30, wave_phase);
     EXPECT_EQ(block_memory[0], field);
     std::fill(block_memory[2].begin(), block_memory[2].end(), 0xEE);
     render_displaced(video_segment);
-    render_frame(frame.data(), field.data(), block_memory[1].data());
-    EXPECT_EQ(block_memory[2], frame);
+    render_frame(expected.data(), field.data(), block_memory[1].data(), row_offsets);
+    EXPECT_EQ(block_memory[2], expected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "accel/accel.h"
+#include "accel/row_table.h"
 #include "effect/effect.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct block_sources {
     const __m256i dy =
         _mm256_cvtepi8_epi16(_mm_sub_epi8(bytes(p - frame_width), bytes(p + frame_width)));
     const __m256i dx = _mm256_cvtepi8_epi16(_mm_sub_epi8(bytes(p + 1), bytes(p - 1)));
-    // A displaced row above the screen reads row 0; row_offsets[r] is r * 320 cut to 16 bits.
+    // A displaced row above the screen reads row 0; rows[r] is r * 320 cut to 16 bits.
     const __m256i row = _mm256_max_epi16(_mm256_add_epi16(row_y, dy), _mm256_setzero_si256());
     // One multiply instruction: hiding the constant from the compiler stops it from turning
     // the multiply into three shifts and adds, which measure slower in this loop.
@@ -68,7 +69,12 @@ struct block_sources {
 
 } // namespace
 
-void render_frame_avx2(uint8_t* destination, const uint8_t* field, const uint8_t* picture) {
+void render_frame_avx2(uint8_t* destination, const uint8_t* field, const uint8_t* picture,
+                       const uint16_t* rows) {
+    if (!rows_are_screen_rows(rows)) {
+        render_frame(destination, field, picture, rows);
+        return;
+    }
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // Columns 1..318 as 19 blocks of 16 from column 1 and one more ending at column 318,
     // which overlaps the one before it and writes the same bytes again.

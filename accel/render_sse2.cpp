@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "accel/accel.h"
+#include "accel/row_table.h"
 #include "effect/effect.h"
 
 namespace {
@@ -32,7 +33,12 @@ namespace {
 
 } // namespace
 
-void render_frame_sse2(uint8_t* destination, const uint8_t* field, const uint8_t* picture) {
+void render_frame_sse2(uint8_t* destination, const uint8_t* field, const uint8_t* picture,
+                       const uint16_t* rows) {
+    if (!rows_are_screen_rows(rows)) {
+        render_frame(destination, field, picture, rows);
+        return;
+    }
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Columns 1..318 as 39 blocks of 8 from column 1 and one more ending at column 318.
     constexpr int last_block = frame_width - 1 - 8;

@@ -1,7 +1,8 @@
-// The accelerated conversions of palette indices to texture pixels against the desktop's
+// The conversions of palette indices to texture pixels of every level against the desktop's
 // plain one, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -16,13 +17,17 @@ TEST(RgbIdentity, EveryIndexEveryLengthAndAlignment) {
     struct version {
         const char* name;
         rgb_kernel convert;
-        bool needs_avx2;
     };
-    const version versions[] = {
-        {"sse2", indices_to_rgb_sse2, false},
-        {"avx2", indices_to_rgb_avx2, true},
-        {"fastest", fast_indices_to_rgb, false},
-    };
+    // Every level this CPU runs, as RIPPLE_CPU selects it, and the one the library chose.
+    std::vector<version> versions;
+    for (cpu_level level : cpu_levels) {
+        const cpu_choice choice = choose_cpu_level(cpu_level_name(level));
+        if (choice.level == level)
+            versions.push_back({cpu_level_name(level), loops_of(level).rgb});
+        else
+            std::printf("skipping %s: %s\n", cpu_level_name(level), choice.complaint.c_str());
+    }
+    versions.push_back({"chosen", fast_indices_to_rgb});
     std::mt19937 random(3);
     std::vector<uint32_t> palette(256);
     for (uint32_t& entry : palette)
@@ -34,10 +39,6 @@ TEST(RgbIdentity, EveryIndexEveryLengthAndAlignment) {
         indices[i] = static_cast<uint8_t>(i < 4096 ? i : random());
     std::vector<uint32_t> expected(indices.size() + 8), actual(indices.size() + 8);
     for (const version& v : versions) {
-        if (v.needs_avx2 && !cpu_has_avx2()) {
-            std::printf("skipping %s: this CPU lacks AVX2\n", v.name);
-            continue;
-        }
         for (size_t offset = 0; offset < 8; offset++)
             for (size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15},
                                  size_t{17}, size_t{320}, size_t{64000}}) {

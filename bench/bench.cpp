@@ -7,7 +7,8 @@
 // then conversion). --summary runs a short measurement of the
 // passes and the memcpy, repeated and interleaved, and ends with the line
 //   speedup=<plain pass / fast pass> memcpy_ratio=<fast pass / memcpy>
-// from the medians of the repetitions.
+// from the medians of the repetitions. The fast versions are those the library of fast loops
+// chooses, so RIPPLE_CPU=sse2 (or plain, or avx2) measures that level's.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -31,13 +32,13 @@ const uint16_t mouse_path[][2] = {{320, 100}, {0, 0},     {639, 199}, {100, 30},
                                   {320, 0},   {639, 100}, {0, 300},   {200, 60}, {64000, 65000}};
 constexpr int path_length = sizeof mouse_path / sizeof mouse_path[0];
 
-using fill_kernel = void (*)(uint8_t*, uint16_t, uint16_t, uint16_t);
-using render_kernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*);
+using fill_kernel = decltype(cpu_loops::fill);
+using render_kernel = decltype(cpu_loops::render);
 
 // The field of the pass numbered frame of that run.
 void fill_pass(fill_kernel fill, uint8_t* field, int frame) {
     const auto* mouse = mouse_path[frame % path_length];
-    fill(field, mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
+    fill(field, wave_table, mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
 }
 
 struct frame_data {
@@ -85,7 +86,7 @@ void time_renderer(benchmark::State& state, render_kernel render) {
     frame_data& d = data();
     int frame = 0;
     for (auto _ : state) {
-        render(d.frame.data(), d.fields[frame % path_length].data(), d.picture.data());
+        render(d.frame.data(), d.fields[frame % path_length].data(), d.picture.data(), row_offsets);
         benchmark::DoNotOptimize(d.frame.data());
         benchmark::ClobberMemory();
         frame++;
@@ -97,7 +98,7 @@ void time_pass(benchmark::State& state, fill_kernel fill, render_kernel render) 
     int frame = 0;
     for (auto _ : state) {
         fill_pass(fill, d.field.data(), frame);
-        render(d.frame.data(), d.field.data(), d.picture.data());
+        render(d.frame.data(), d.field.data(), d.picture.data(), row_offsets);
         benchmark::DoNotOptimize(d.frame.data());
         benchmark::ClobberMemory();
         frame++;
@@ -124,7 +125,7 @@ void time_frame(benchmark::State& state, fill_kernel fill, render_kernel render,
     int frame = 0;
     for (auto _ : state) {
         fill_pass(fill, d.field.data(), frame);
-        render(d.frame.data(), d.field.data(), d.picture.data());
+        render(d.frame.data(), d.field.data(), d.picture.data(), row_offsets);
         convert(d.frame.data(), d.palette.data(), d.pixels.data(), frame_bytes);
         benchmark::DoNotOptimize(d.pixels.data());
         benchmark::ClobberMemory();
@@ -143,29 +144,38 @@ void time_memcpy(benchmark::State& state) {
     }
 }
 
+std::string named(const char* step, cpu_level level) {
+    return std::string(step) + "/" + cpu_level_name(level);
+}
+
+// Each step in every version this CPU runs (field/plain, field/sse2, ...), then as the
+// library of fast loops runs it (field/fast).
 void register_all() {
-    benchmark::RegisterBenchmark("field/plain", time_field, fill_height_field);
-    benchmark::RegisterBenchmark("field/sse2", time_field, fill_height_field_sse2);
-    if (cpu_has_avx2())
-        benchmark::RegisterBenchmark("field/avx2", time_field, fill_height_field_avx2);
-    benchmark::RegisterBenchmark("field/fast", time_field, fast_fill_height_field);
-    benchmark::RegisterBenchmark("render/plain", time_renderer, render_frame);
-    benchmark::RegisterBenchmark("render/sse2", time_renderer, render_frame_sse2);
-    if (cpu_has_avx2())
-        benchmark::RegisterBenchmark("render/avx2", time_renderer, render_frame_avx2);
-    benchmark::RegisterBenchmark("render/fast", time_renderer, fast_render_frame);
+    for (cpu_level level : cpu_levels)
+        if (cpu_runs(level))
+            benchmark::RegisterBenchmark(named("field", level).c_str(), time_field,
+                                         loops_of(level).fill);
+    benchmark::RegisterBenchmark("field/fast", time_field, chosen_fill_height_field);
+    for (cpu_level level : cpu_levels)
+        if (cpu_runs(level))
+            benchmark::RegisterBenchmark(named("render", level).c_str(), time_renderer,
+                                         loops_of(level).render);
+    benchmark::RegisterBenchmark("render/fast", time_renderer, chosen_render_frame);
     benchmark::RegisterBenchmark("pass/plain", time_pass, fill_height_field, render_frame);
-    benchmark::RegisterBenchmark("pass/fast", time_pass, fast_fill_height_field, fast_render_frame);
+    benchmark::RegisterBenchmark("pass/fast", time_pass, chosen_fill_height_field,
+                                 chosen_render_frame);
 #ifdef RIPPLE_BENCH_RGB
+    // The plain conversion is the desktop's own.
     benchmark::RegisterBenchmark("rgb/plain", time_rgb, indices_to_rgb);
-    benchmark::RegisterBenchmark("rgb/sse2", time_rgb, indices_to_rgb_sse2);
-    if (cpu_has_avx2())
-        benchmark::RegisterBenchmark("rgb/avx2", time_rgb, indices_to_rgb_avx2);
+    for (cpu_level level : {cpu_level::sse2, cpu_level::avx2})
+        if (cpu_runs(level))
+            benchmark::RegisterBenchmark(named("rgb", level).c_str(), time_rgb,
+                                         loops_of(level).rgb);
     benchmark::RegisterBenchmark("rgb/fast", time_rgb, fast_indices_to_rgb);
     benchmark::RegisterBenchmark("frame/plain", time_frame, fill_height_field, render_frame,
                                  indices_to_rgb);
-    benchmark::RegisterBenchmark("frame/fast", time_frame, fast_fill_height_field,
-                                 fast_render_frame, fast_indices_to_rgb);
+    benchmark::RegisterBenchmark("frame/fast", time_frame, chosen_fill_height_field,
+                                 chosen_render_frame, fast_indices_to_rgb);
 #endif
     benchmark::RegisterBenchmark("memcpy/192000", time_memcpy);
 }

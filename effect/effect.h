@@ -27,8 +27,18 @@ void build_height_field();
 // Writes rows 1..198, columns 1..318 of the frame at segment destination.
 void render_displaced(uint16_t destination);
 
-// The two per-frame loops on explicit memory, so that other versions can be checked
-// against them. field, picture and destination are 64,000-byte frames.
-void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
-                       uint16_t phase);
-void render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* picture);
+// The two per-frame loops on explicit memory, taking everything they read, so that other
+// versions can be checked against them. field, picture and destination are 64,000-byte
+// frames; wave is a wave table (256 entries) and rows a table of row offsets (320 entries).
+void fill_height_field(uint8_t* field, const uint8_t* wave, uint16_t mouse_x_units,
+                       uint16_t mouse_y_units, uint16_t phase);
+void render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* picture,
+                  const uint16_t* rows);
+
+// The loops the two per-frame steps run, with the arguments of the two above. They come
+// from the library of loops a program links: ripple_plain_frames (effect/plain_frames.cpp:
+// the loops above) or, on x86-64, ripple_fast_frames (accel/: the fastest this CPU runs).
+void chosen_fill_height_field(uint8_t* field, const uint8_t* wave, uint16_t mouse_x_units,
+                              uint16_t mouse_y_units, uint16_t phase);
+void chosen_render_frame(uint8_t* destination, const uint8_t* field, const uint8_t* picture,
+                         const uint16_t* rows);

@@ -1,7 +1,7 @@
 #include "effect/effect.h"
 
-void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_units,
-                       uint16_t phase) {
+void fill_height_field(uint8_t* field, const uint8_t* wave, uint16_t mouse_x_units,
+                       uint16_t mouse_y_units, uint16_t phase) {
     const uint16_t m = static_cast<uint16_t>(mouse_x_units >> 2); // logical shift
     uint16_t p = 0;
     for (uint16_t y = 0; y < frame_height; y++) {
@@ -13,7 +13,7 @@ void fill_height_field(uint8_t* field, uint16_t mouse_x_units, uint16_t mouse_y_
             dist_step = static_cast<uint16_t>(dist_step + 1);
             dist_acc = static_cast<uint16_t>(dist_acc + dist_step);
             const uint8_t index = static_cast<uint8_t>((dist_acc >> 4) + phase);
-            field[p++] = static_cast<uint8_t>(wave_table[index] >> 2);
+            field[p++] = static_cast<uint8_t>(wave[index] >> 2);
         }
     }
 }

@@ -22,7 +22,7 @@ namespace {
 constexpr uint64_t warm_up_frames = 100;
 #ifdef RIPPLE_HAVE_ACCEL
 const char* frame_loops() {
-    return cpu_has_avx2() ? "avx2" : "sse2";
+    return cpu_level_name(chosen_cpu_level());
 }
 #else
 const char* frame_loops() {

@@ -21,20 +21,15 @@ class Effect : public ::testing::Test {
 };
 
 TEST_F(Effect, FieldAtTheOrigin) {
-    fill_height_field(field.data(), 0, 0, 0);
+    fill_height_field(field.data(), wave_table, 0, 0, 0);
     EXPECT_EQ(height(0, 0), 63); // dist_acc 1, index 0
     EXPECT_EQ(height(1, 0), 63); // dist_acc 3
     EXPECT_EQ(height(0, 1), 63); // dist_acc 2
 }
 
 TEST_F(Effect, FieldAroundTheScreenCentre) {
-    mouse_x = 320;
-    mouse_y = 100;
-    wave_phase = 0;
-    // build_height_field works on the block; route it through the plain fill instead.
-    const uint16_t phase = static_cast<uint16_t>(wave_phase - 50);
-    EXPECT_EQ(phase, 65486);
-    fill_height_field(field.data(), mouse_x, mouse_y, phase);
+    // The first frame's phase: 0 - 50, in 16 bits.
+    fill_height_field(field.data(), wave_table, 320, 100, 65486);
     EXPECT_EQ(height(0, 0), 40);     // dist_acc 9841, index 53
     EXPECT_EQ(height(158, 100), 22); // dist_acc 52816, index 179
     EXPECT_EQ(height(159, 100), 22);
@@ -45,8 +40,8 @@ TEST_F(Effect, FieldAroundTheScreenCentre) {
 TEST_F(Effect, FieldSymmetriesAndOffScreenCentres) {
     std::vector<uint8_t> other(65536);
     // The two low bits of mouse_x do not matter.
-    fill_height_field(field.data(), 400, 80, 1234);
-    fill_height_field(other.data(), 403, 80, 1234);
+    fill_height_field(field.data(), wave_table, 400, 80, 1234);
+    fill_height_field(other.data(), wave_table, 403, 80, 1234);
     EXPECT_EQ(field, other);
     // Rows equally far above and below the centre row match.
     for (int d = 1; d < 60; d++)
@@ -56,7 +51,7 @@ TEST_F(Effect, FieldSymmetriesAndOffScreenCentres) {
     const uint16_t centres[][2] = {
         {0, 300}, {65535, 65535}, {65535, 0}, {0, 65535}, {32768, 32768}};
     for (auto c : centres) {
-        fill_height_field(field.data(), c[0], c[1], 7);
+        fill_height_field(field.data(), wave_table, c[0], c[1], 7);
         for (int p = 0; p < 64000; p++)
             ASSERT_LE(field[p], 63);
     }
@@ -67,7 +62,7 @@ TEST_F(Effect, FlatFieldShowsThePictureAndLeavesTheBorder) {
     for (int i = 0; i < 64000; i++)
         picture[i] = static_cast<uint8_t>(i * 7 + i / 320);
     std::fill(frame.begin(), frame.end(), 0xEE);
-    render_frame(frame.data(), field.data(), picture.data());
+    render_frame(frame.data(), field.data(), picture.data(), row_offsets);
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) {
             const int p = y * 320 + x;
@@ -103,7 +98,7 @@ TEST_F(Effect, DisplacedFetches) {
         field[p + 320] = static_cast<uint8_t>(c.below);
         field[p + 1] = static_cast<uint8_t>(c.right);
         field[p - 1] = static_cast<uint8_t>(c.left);
-        render_frame(frame.data(), field.data(), picture.data());
+        render_frame(frame.data(), field.data(), picture.data(), row_offsets);
         const int expected = c.expected_offset < 0 ? 0 : picture[c.expected_offset];
         EXPECT_EQ(frame[p], expected) << c.what;
     }

@@ -1,59 +1,22 @@
-// The ring field and the renderer over the whole 16-bit range of the mouse and every phase,
-// the plain loops and, where built, the accelerated ones. The buffers are exactly 64,000
-// bytes, so under the sanitizer build any access outside a frame is reported. Every result
-// must stay in its defined range: heights 0..63, and every frame byte a picture byte, or 0
-// where the fetch has left the picture; the accelerated loops must give the same bytes.
+// The plain ring field and renderer over the whole 16-bit range of the mouse and every phase.
+// The buffers are exactly 64,000 bytes, so under the sanitizer build any access outside a
+// frame is reported. Every result must stay in its defined range: heights 0..63, and every
+// frame byte a picture byte, or 0 where the fetch has left the picture. (That the fast loops
+// give the same bytes is accel/identity_test.cpp's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "effect/effect.h"
-#ifdef RIPPLE_HAVE_ACCEL
-#include "accel/accel.h"
-#endif
+#include "tests/mouse_sweep.h"
 
 namespace {
 
-struct FillVersion {
-    const char* name;
-    void (*fill)(uint8_t*, uint16_t, uint16_t, uint16_t);
-};
-struct RenderVersion {
-    const char* name;
-    void (*render)(uint8_t*, const uint8_t*, const uint8_t*);
-};
-
-// The versions besides the plain loops that this build and this CPU run.
-std::vector<FillVersion> accelerated_fills() {
-    std::vector<FillVersion> out;
-#ifdef RIPPLE_HAVE_ACCEL
-    out.push_back({"sse2", fill_height_field_sse2});
-    if (cpu_has_avx2())
-        out.push_back({"avx2", fill_height_field_avx2});
-#endif
-    return out;
-}
-std::vector<RenderVersion> accelerated_renders() {
-    std::vector<RenderVersion> out;
-#ifdef RIPPLE_HAVE_ACCEL
-    out.push_back({"sse2", render_frame_sse2});
-    if (cpu_has_avx2())
-        out.push_back({"avx2", render_frame_avx2});
-#endif
-    return out;
-}
-
-struct Position {
-    uint16_t x;
-    uint16_t y;
-    uint16_t phase;
-};
+using mouse_sweep::Position;
 
 // Picture bytes lie in 64..254: never 0 (the zero tail), never a height (0..63) and never
 // the sentinel the frame starts with, so a byte from the wrong place cannot pass for one.
@@ -88,16 +51,13 @@ class Sweep : public ::testing::Test {
     std::unique_ptr<uint8_t[]> field = exact_frame();
     std::unique_ptr<uint8_t[]> picture = exact_frame();
     std::unique_ptr<uint8_t[]> frame = exact_frame();
-    std::unique_ptr<uint8_t[]> other = exact_frame(); // an accelerated version's result
-    const std::vector<FillVersion> fills = accelerated_fills();
-    const std::vector<RenderVersion> renders = accelerated_renders();
 
     static Slopes slope_limit(const Position& at) {
         return at.x < 640 && at.y < 200 ? on_screen_slopes : any_slopes;
     }
 
     void check_field(const Position& at) {
-        fill_height_field(field.get(), at.x, at.y, at.phase);
+        fill_height_field(field.get(), wave_table, at.x, at.y, at.phase);
         for (int p = 0; p < frame_bytes; p++)
             if (field[p] > 63)
                 FAIL() << "height " << int(field[p]) << " at offset " << p << where(at);
@@ -125,7 +85,7 @@ class Sweep : public ::testing::Test {
 
     void check_frame(const Position& at) {
         std::fill(frame.get(), frame.get() + frame_bytes, unwritten);
-        render_frame(frame.get(), field.get(), picture.get());
+        render_frame(frame.get(), field.get(), picture.get(), row_offsets);
         const Slopes limit = slope_limit(at);
         for (int y = 0; y < frame_height; y++)
             for (int x = 0; x < frame_width; x++) {
@@ -144,30 +104,10 @@ class Sweep : public ::testing::Test {
             }
     }
 
-    void compare_fills(const Position& at) {
-        for (const FillVersion& version : fills) {
-            std::fill(other.get(), other.get() + frame_bytes, unwritten);
-            version.fill(other.get(), at.x, at.y, at.phase);
-            if (std::memcmp(other.get(), field.get(), frame_bytes) != 0)
-                FAIL() << version.name << " ring field differs" << where(at);
-        }
-    }
-
-    void compare_renders(const Position& at) {
-        for (const RenderVersion& version : renders) {
-            std::fill(other.get(), other.get() + frame_bytes, unwritten);
-            version.render(other.get(), field.get(), picture.get());
-            if (std::memcmp(other.get(), frame.get(), frame_bytes) != 0)
-                FAIL() << version.name << " frame differs" << where(at);
-        }
-    }
-
     void sweep(const std::vector<Position>& positions) {
         for (const Position& at : positions) {
             check_field(at);
-            compare_fills(at);
             check_frame(at);
-            compare_renders(at);
             if (HasFatalFailure())
                 return;
         }
@@ -179,65 +119,24 @@ class Sweep : public ::testing::Test {
     }
 };
 
-// A square of side positions whose lowest corner is (x0, y0), each coordinate wrapping at
-// 16 bits, with phases that differ from one position to the next.
-std::vector<Position> square(int x0, int y0, int side) {
-    std::vector<Position> out;
-    for (int j = 0; j < side; j++)
-        for (int i = 0; i < side; i++)
-            out.push_back({static_cast<uint16_t>(x0 + i), static_cast<uint16_t>(y0 + j),
-                           static_cast<uint16_t>(out.size() * 49)});
-    return out;
-}
-
 TEST_F(Sweep, CornersOfTheMouseRange) {
-    std::vector<Position> all;
-    for (int x0 : {0, 65536 - 24})
-        for (int y0 : {0, 65536 - 24})
-            for (const Position& at : square(x0, y0, 24))
-                all.push_back(at);
-    sweep(all);
+    sweep(mouse_sweep::corners_of_the_range());
 }
 
 TEST_F(Sweep, AroundTheMiddleOfTheRange) {
-    // 32768 is where a signed reading of either coordinate would change sign.
-    std::vector<Position> all = square(32768 - 16, 32768 - 16, 32);
-    for (const Position& at : square(32768 - 4, 0, 8)) // x mid-range, y at the screen top
-        all.push_back(at);
-    for (const Position& at : square(0, 32768 - 4, 8))
-        all.push_back(at);
-    sweep(all);
+    sweep(mouse_sweep::around_the_middle_of_the_range());
 }
 
 TEST_F(Sweep, AcrossTheScreenAndJustBeyond) {
-    std::vector<Position> all;
-    for (int y = -20; y < 220; y += 6)
-        for (int x = -40; x < 680; x += 12)
-            all.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                           static_cast<uint16_t>(all.size() * 7)});
-    sweep(all);
+    sweep(mouse_sweep::across_the_screen_and_just_beyond());
 }
 
 TEST_F(Sweep, RandomPositionsAndPhases) {
-    std::mt19937 random(20261222); // fixed seed: the same positions on every run
-    std::vector<Position> all;
-    for (int i = 0; i < 4000; i++) {
-        const uint32_t r = random();
-        all.push_back({static_cast<uint16_t>(r), static_cast<uint16_t>(r >> 16),
-                       static_cast<uint16_t>(random())});
-    }
-    sweep(all);
+    sweep(mouse_sweep::random_positions_and_phases());
 }
 
 TEST_F(Sweep, EveryPhaseAtSomePositions) {
-    const Position places[] = {{0, 0, 0},     {65535, 65535, 0}, {32768, 32768, 0},
-                               {320, 100, 0}, {65535, 0, 0},     {0, 65535, 0},
-                               {639, 199, 0}, {32767, 300, 0}};
-    std::vector<Position> all;
-    for (const Position& place : places)
-        for (int phase = 0; phase < 256; phase++)
-            all.push_back({place.x, place.y, static_cast<uint16_t>(phase)});
-    sweep(all);
+    sweep(mouse_sweep::every_phase_at_some_positions());
 }
 
 } // namespace
