@@ -109,12 +109,15 @@ check_win64_release() {
         trap 'exit 1' INT TERM HUP
 
         names=$(unzip -Z1 "$zip" | LC_ALL=C sort | paste -s -d ' ') || refuse "$zip: not a zip"
-        [ "$names" = "$win64_bundle_files" ] || refuse "$zip holds '$names', not '$win64_bundle_files'"
+        [ "$names" = "$win64_bundle_files" ] ||
+            refuse "$zip holds '$names', not '$win64_bundle_files'"
         bundle=$work/ripple
         unzip -q "$zip" -d "$bundle" || refuse "$zip does not unzip"
         exe=$bundle/ripple.exe
-        cmp -s "$bundle/piccy.raw" "$root/assets/piccy.raw" || refuse "piccy.raw is not assets/piccy.raw"
-        [ "$(($(stat -c %#a "$bundle/piccy.raw") & 0200))" != 0 ] || refuse "piccy.raw unzips read-only"
+        cmp -s "$bundle/piccy.raw" "$root/assets/piccy.raw" ||
+            refuse "piccy.raw is not assets/piccy.raw"
+        [ "$(($(stat -c %#a "$bundle/piccy.raw") & 0200))" != 0 ] ||
+            refuse "piccy.raw unzips read-only"
         readme=$bundle/README.txt
         perl -0777 -ne 'exit(/\r\n\z/ && !/(?<!\r)\n|\r(?!\n)/ ? 0 : 1)' "$readme" ||
             refuse "README.txt: not every line ends with CR LF"
@@ -131,7 +134,8 @@ check_win64_release() {
         # The desktop tests, with ripple-tool and the helpers they run.
         (cd "$root" && need_packages "${build_packages[@]}" && cmake --preset default &&
             cmake --build --preset default --target ripple-desktop-tests) >"$work/build.log" 2>&1 ||
-            refuse "building the desktop tests failed: $(grep -m 1 -E 'error:|CMake Error' "$work/build.log")"
+            refuse "building the desktop tests failed:" \
+                "$(grep -m 1 -E 'error:|CMake Error' "$work/build.log")"
         export WINEPREFIX
         WINEPREFIX=$(win64_wine_prefix) || exit 1
         export WINEDEBUG=-all
@@ -154,22 +158,26 @@ check_win64_release() {
         demo=$!
         shown=
         for _ in $(seq 100); do
-            shown=$(xwininfo -root -children 2>/dev/null | grep -o '"ripple": .* 1000x600+0+0' || true)
+            shown=$(xwininfo -root -children 2>/dev/null |
+                grep -o '"ripple": .* 1000x600+0+0' || true)
             [ -n "$shown" ] && break
             kill -0 "$demo" 2>/dev/null || break
             sleep 0.1
         done
-        [ -n "$shown" ] || refuse "ripple.exe in its folder showed no full screen: output '$(cat "$work/out.txt")', errors '$(head -c 300 "$work/err.txt")'"
-        xdotool keydown Escape sleep 0.1 keyup Escape
-        for _ in $(seq 50); do
+        [ -n "$shown" ] || refuse "ripple.exe in its folder showed no full screen:" \
+            "output '$(cat "$work/out.txt")', errors '$(head -c 300 "$work/err.txt")'"
+        # Until the window has the keyboard a key goes nowhere: Esc is pressed again each
+        # half second, for five seconds at most.
+        for _ in $(seq 10); do
+            xdotool keydown Escape sleep 0.1 keyup Escape sleep 0.4
             kill -0 "$demo" 2>/dev/null || break
-            sleep 0.1
         done
         kill -0 "$demo" 2>/dev/null && refuse "ripple.exe in its folder did not end on Esc"
         status=0
         wait "$demo" || status=$?
         [ "$status" = 0 ] && [ ! -s "$work/out.txt" ] ||
-            refuse "ripple.exe in its folder, after Esc: status $status, output '$(cat "$work/out.txt")'"
+            refuse "ripple.exe in its folder, after Esc: status $status," \
+                "output '$(cat "$work/out.txt")'"
     )
 }
 
