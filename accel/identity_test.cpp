@@ -122,26 +122,15 @@ TEST_F(Identity, RingFieldForEveryPhaseAndManyCentres) {
     }
 }
 
-// The positions of tests/sweep_test.cpp, field and frame at each.
-TEST_F(Identity, CornersOfTheMouseRange) {
-    compare_sweep(mouse_sweep::corners_of_the_range());
+// Field and frame at each position of the sets tests/sweep_test.cpp checks the ranges on.
+class IdentitySweep : public Identity, public ::testing::WithParamInterface<mouse_sweep::Set> {};
+
+TEST_P(IdentitySweep, FieldAndFrame) {
+    compare_sweep(GetParam().positions());
 }
 
-TEST_F(Identity, AroundTheMiddleOfTheRange) {
-    compare_sweep(mouse_sweep::around_the_middle_of_the_range());
-}
-
-TEST_F(Identity, AcrossTheScreenAndJustBeyond) {
-    compare_sweep(mouse_sweep::across_the_screen_and_just_beyond());
-}
-
-TEST_F(Identity, RandomPositionsAndPhases) {
-    compare_sweep(mouse_sweep::random_positions_and_phases());
-}
-
-TEST_F(Identity, EveryPhaseAtSomePositions) {
-    compare_sweep(mouse_sweep::every_phase_at_some_positions());
-}
+INSTANTIATE_TEST_SUITE_P(Positions, IdentitySweep, ::testing::ValuesIn(mouse_sweep::sets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The AVX2 field looks heights up in tables split from the wave table it is given, which
 // need the cosine's mirrored halves and no run of 16 heights spanning more than 15 levels;

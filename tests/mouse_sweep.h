@@ -75,4 +75,17 @@ inline std::vector<Position> every_phase_at_some_positions() {
     return all;
 }
 
+// The sets above, named, for suites that run one test per set.
+struct Set {
+    const char* name;
+    std::vector<Position> (*positions)();
+};
+inline const Set sets[] = {
+    {"CornersOfTheMouseRange", corners_of_the_range},
+    {"AroundTheMiddleOfTheRange", around_the_middle_of_the_range},
+    {"AcrossTheScreenAndJustBeyond", across_the_screen_and_just_beyond},
+    {"RandomPositionsAndPhases", random_positions_and_phases},
+    {"EveryPhaseAtSomePositions", every_phase_at_some_positions},
+};
+
 } // namespace mouse_sweep

@@ -37,7 +37,7 @@ std::unique_ptr<uint8_t[]> exact_frame() {
     return std::make_unique<uint8_t[]>(frame_bytes);
 }
 
-class Sweep : public ::testing::Test {
+class Sweep : public ::testing::TestWithParam<mouse_sweep::Set> {
   protected:
     static void SetUpTestSuite() {
         build_wave_table();
@@ -119,24 +119,11 @@ class Sweep : public ::testing::Test {
     }
 };
 
-TEST_F(Sweep, CornersOfTheMouseRange) {
-    sweep(mouse_sweep::corners_of_the_range());
+TEST_P(Sweep, EveryResultInItsRange) {
+    sweep(GetParam().positions());
 }
 
-TEST_F(Sweep, AroundTheMiddleOfTheRange) {
-    sweep(mouse_sweep::around_the_middle_of_the_range());
-}
-
-TEST_F(Sweep, AcrossTheScreenAndJustBeyond) {
-    sweep(mouse_sweep::across_the_screen_and_just_beyond());
-}
-
-TEST_F(Sweep, RandomPositionsAndPhases) {
-    sweep(mouse_sweep::random_positions_and_phases());
-}
-
-TEST_F(Sweep, EveryPhaseAtSomePositions) {
-    sweep(mouse_sweep::every_phase_at_some_positions());
-}
+INSTANTIATE_TEST_SUITE_P(Positions, Sweep, ::testing::ValuesIn(mouse_sweep::sets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
