@@ -59,9 +59,10 @@ TEST_F(ToolExport, PixelsGetTheirPaletteColour) {
     };
     const Case cases[] = {
         {"export -o a.png", 320, 200, [](int y) { return y; }},
-        {"export piccy.raw -o a.png --scale 2", 640, 400, [](int y) { return y / 2; }},
-        {"export --aspect --scale 5 -o a.png", 1600, 1200, [](int y) { return y / 6; }},
-        {"export --aspect -o a.png", 320, 240, [](int y) { return (2 * y + 1) * 200 / 480; }},
+        {"export piccy.raw -o a.png --scale 2 --force", 640, 400, [](int y) { return y / 2; }},
+        {"export --aspect --scale 5 -o a.png --force", 1600, 1200, [](int y) { return y / 6; }},
+        {"export --aspect -o a.png --force", 320, 240,
+         [](int y) { return (2 * y + 1) * 200 / 480; }},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(tool(c.args), 0) << c.args << ": " << err;
@@ -94,18 +95,20 @@ TEST_F(ToolExport, BlackAndWhiteAreFull) {
     EXPECT_EQ(png.pixels[64000 * 3 - 1], 0);
 }
 
-TEST_F(ToolExport, ShortPaletteIsBlackAndShortPixelsAreRefused) {
-    std::vector<uint8_t> picture(64000 + 3, 9);
-    write("short.raw", picture);
-    ASSERT_EQ(tool("export short.raw -o s.png"), 0) << err;
-    const Rgb png = read_png(path("s.png"));
-    ASSERT_EQ(png.pixels.size(), 64000u * 3);
-    EXPECT_EQ(png.pixels[0], 0) << "index 9 lies past the end of the file: black";
-
-    write("tiny.raw", std::vector<uint8_t>(63999, 1));
-    EXPECT_EQ(tool("export tiny.raw -o t.png"), 1);
-    EXPECT_NE(err.find("tiny.raw"), std::string::npos) << err;
-    EXPECT_FALSE(exists("t.png"));
+TEST_F(ToolExport, PictureFilesOfAnotherSizeAreRefused) {
+    // The demo reads what a short file lacks as black; export and icon say it is not a
+    // picture file, whatever the size, and write nothing.
+    for (size_t size : {0, 63999, 64000, 64003, 64767, 64769, 70000}) {
+        write("odd.raw", std::vector<uint8_t>(size, 9));
+        for (const char* command : {"export odd.raw -o odd.png", "icon odd.raw -o odd.png"}) {
+            EXPECT_EQ(tool(command), 1) << command << ", " << size << " bytes";
+            EXPECT_EQ(err.rfind("ripple-tool: odd.raw: not a picture file (", 0), 0u) << err;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+            EXPECT_FALSE(exists("odd.png"));
+        }
+    }
+    write("odd.raw", std::vector<uint8_t>(64768, 9));
+    EXPECT_EQ(tool("export odd.raw -o odd.png"), 0) << err;
 }
 
 TEST_F(ToolExport, BadArgumentsAndMissingFiles) {
@@ -187,7 +190,7 @@ TEST_F(ToolExport, IconIsTheMiddleOfARenderedFrame) {
     const auto picture = known_picture();
     for (int size : {48, 256}) {
         SCOPED_TRACE(size);
-        ASSERT_EQ(tool("icon -o icon.png --size " + std::to_string(size)), 0) << err;
+        ASSERT_EQ(tool("icon -o icon.png --force --size " + std::to_string(size)), 0) << err;
         const Rgb png = read_png(path("icon.png"));
         ASSERT_EQ(png.width, size);
         ASSERT_EQ(png.height, size);
@@ -206,6 +209,12 @@ TEST_F(ToolExport, IconIsTheMiddleOfARenderedFrame) {
         EXPECT_EQ(tool(bad), 2) << bad;
     EXPECT_EQ(tool("icon missing.raw -o i.png"), 1);
     EXPECT_FALSE(exists("i.png"));
+}
+
+TEST_F(ToolExport, VersionIsTheRelease) {
+    EXPECT_EQ(tool("--version"), 0);
+    EXPECT_EQ(out, "ripple-tool " RIPPLE_VERSION "\n");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(ToolExport, HelpForEveryCommand) {

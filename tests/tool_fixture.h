@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 class ToolDirectory : public ::testing::Test {
@@ -53,9 +54,10 @@ class ToolDirectory : public ::testing::Test {
         return text;
     }
     // Runs the tool in dir; returns its exit status, with stdout in out and stderr in err.
-    int tool(const std::string& args) {
+    // Standard input is input (a file in dir), or empty.
+    int tool(const std::string& args, const std::string& input = "/dev/null") {
         const std::string command = "cd '" + dir + "' && " RIPPLE_TOOL " " + args + " >'" + dir +
-                                    "/.stdout' 2>'" + dir + "/.stderr' </dev/null";
+                                    "/.stdout' 2>'" + dir + "/.stderr' <'" + input + "'";
         const int status = std::system(command.c_str());
         const auto o = read(".stdout"), e = read(".stderr");
         out.assign(o.begin(), o.end());
@@ -63,6 +65,18 @@ class ToolDirectory : public ::testing::Test {
         std::remove(path(".stdout").c_str());
         std::remove(path(".stderr").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Starts the tool in dir as its own process (signals at their defaults, stdout and
+    // stderr to the files tool() reads); returns its process id.
+    pid_t start_tool(const std::string& args) const {
+        const std::string command = "cd '" + dir + "' && exec " RIPPLE_TOOL " " + args + " >'" +
+                                    dir + "/.stdout' 2>'" + dir + "/.stderr' </dev/null";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
     }
     std::string dir, out, err;
 };

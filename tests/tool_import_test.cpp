@@ -1,6 +1,4 @@
 // ripple-tool import: decoding, fitting to the 4:3 screen, quantising, and clean refusals.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <cmath>
 #include <functional>
 #include <png.h>
@@ -221,46 +219,6 @@ TEST(Import, SmallImagesAreEnlargedSmoothly) {
     EXPECT_LT(middle, 155);
 }
 
-// A 64 x 48 image, red on the left and blue on the right, in a format SDL2_image reads.
-struct Encoded {
-    const char* format;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> rw_bytes(const std::function<void(SDL_RWops*)>& save) {
-    std::vector<uint8_t> buffer(1 << 20);
-    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), int(buffer.size()));
-    save(rw);
-    buffer.resize(size_t(SDL_RWtell(rw)));
-    SDL_RWclose(rw);
-    return buffer;
-}
-
-std::vector<Encoded> red_blue_in_every_format() {
-    const auto rgba = draw(64, 48, [](int x, int) { return x < 32 ? red : blue; });
-    std::vector<Encoded> all;
-    all.push_back({"PNG", png_of(64, 48, rgba)});
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(rgba.data()), 64, 48, 32, 64 * 4, SDL_PIXELFORMAT_RGBA32);
-    all.push_back({"BMP", rw_bytes([&](SDL_RWops* rw) { SDL_SaveBMP_RW(surface, rw, 0); })});
-    all.push_back({"JPEG", rw_bytes([&](SDL_RWops* rw) { IMG_SaveJPG_RW(surface, rw, 0, 95); })});
-    SDL_FreeSurface(surface);
-    return all;
-}
-
-TEST(Import, EveryFormatGivesThePicture) {
-    for (const Encoded& image : red_blue_in_every_format()) {
-        ASSERT_GT(image.bytes.size(), 8u) << image.format;
-        std::vector<uint8_t> picture;
-        std::string error;
-        ASSERT_TRUE(
-            import_image(image.bytes.data(), image.bytes.size(), Fit::cover, false, picture, error))
-            << image.format << ": " << error;
-        EXPECT_LE(distance(shown(picture, 40, 100), red), 24) << image.format;
-        EXPECT_LE(distance(shown(picture, 280, 100), blue), 24) << image.format;
-    }
-}
-
 TEST(Import, AnimatedGifGivesItsFirstFrame) {
     char pattern[] = "/tmp/ripple-import-gif.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -272,7 +230,10 @@ TEST(Import, AnimatedGifGivesItsFirstFrame) {
     std::vector<uint8_t> first(64 * 48), second(64 * 48, 3);
     for (int i = 0; i < 64 * 48; i++)
         first[i] = i % 64 < 32 ? 1 : 2;
-    GifWriter gif(file);
+    OutputTarget target;
+    std::string planned;
+    ASSERT_TRUE(plan_file_output(file, false, target, planned)) << planned;
+    GifWriter gif(target);
     ASSERT_TRUE(gif.open(64, 48, palette, 2) && gif.add_frame(first.data()) &&
                 gif.add_frame(second.data()) && gif.finish())
         << gif.error();

@@ -40,7 +40,9 @@ TEST_F(ToolRenderImages, GifHoldsTheRawFrames) {
         int scale, height;
     };
     for (const Case& c : {Case{"", 1, 200}, Case{"--scale 2 --aspect", 2, 480}}) {
-        ASSERT_EQ(tool(std::string("render ") + three_passes + " " + c.options + " --gif a.gif"), 0)
+        ASSERT_EQ(
+            tool(std::string("render ") + three_passes + " " + c.options + " --gif a.gif --force"),
+            0)
             << err;
         int code = 0;
         GifFileType* gif = DGifOpenFileName(path("a.gif").c_str(), &code);
@@ -111,14 +113,20 @@ TEST_F(ToolRenderImages, PngFramesShowTheRawFrames) {
                     rgb[size_t(i) * 3 + c] != dac_to_8bit(picture[64000 + frames[k][i] * 3 + c]);
         EXPECT_EQ(wrong, 0) << "frame " << k;
     }
-    // Into an existing folder: frames are added beside what is there.
+    // Into a folder from an earlier, longer run: refused, or with --force its frames are
+    // replaced by the new ones (none of the old left among them) and other files stay.
     write("shots/notes.txt", {'o', 'k'});
-    ASSERT_EQ(tool("render --frames 1 --png shots/ --scale 3"), 0) << err;
+    EXPECT_EQ(tool("render --frames 1 --png shots/ --scale 3"), 1);
+    EXPECT_NE(err.find("--force"), std::string::npos) << err;
+    EXPECT_TRUE(exists("shots/frame-00003.png"));
+    ASSERT_EQ(tool("render --frames 1 --png shots/ --scale 3 --force"), 0) << err;
     int width = 0, height = 0;
     EXPECT_FALSE(png_pixels(path("shots/frame-00001.png"), width, height).empty());
     EXPECT_EQ(width, 960);
-    EXPECT_TRUE(exists("shots/frame-00003.png"));
-    EXPECT_TRUE(exists("shots/notes.txt"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path("shots")))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"frame-00001.png", "notes.txt"}));
     EXPECT_EQ(listing(), "frames.raw\npiccy.raw\nshots\n");
 }
 

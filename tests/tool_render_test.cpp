@@ -68,7 +68,7 @@ TEST_F(ToolRender, BadArgumentsExitTwo) {
 TEST_F(ToolRender, UnreadablePictureLeavesNoOutput) {
     write("keep.raw", {1, 2, 3});
     for (const char* picture_arg : {"--picture missing.raw", "--picture ."}) {
-        EXPECT_EQ(tool(std::string("render ") + picture_arg + " --raw keep.raw"), 1);
+        EXPECT_EQ(tool(std::string("render ") + picture_arg + " --raw keep.raw --force"), 1);
         EXPECT_NE(err.find(picture_arg + 10), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
         EXPECT_EQ(read("keep.raw"), (std::vector<uint8_t>{1, 2, 3}));

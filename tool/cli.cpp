@@ -1,11 +1,9 @@
 #include "tool/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-
-#include "tool/atomic_file.h"
 
 int bad_arguments(const char* command, const std::string& why, const char* usage) {
     std::fprintf(stderr, "ripple-tool %s: %s\n%s", command, why.c_str(), usage);
@@ -17,26 +15,64 @@ int file_error(const std::string& path, const std::string& why) {
     return 1;
 }
 
-bool parse_number(const char* text, long min, long max, long& value) {
-    if (*text < '0' || *text > '9')
+bool parse_number(const std::string& text, long min, long max, long& value) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno != 0 || v < min || v > max)
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < min || v > max)
         return false;
     value = v;
     return true;
 }
 
-int write_output(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
-    AtomicFile out(path);
-    if (!out.open() || !out.write(bytes.data(), bytes.size()) || !out.commit(replace))
-        return file_error(path, out.error());
-    return 0;
+Arguments::Arguments(int argc, char** argv, std::vector<std::string> valued,
+                     std::vector<std::string> flags)
+    : argc_(argc), argv_(argv), valued_(std::move(valued)), flags_(std::move(flags)) {}
+
+bool Arguments::known(const std::vector<std::string>& list, const std::string& name) const {
+    return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool output_exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+bool Arguments::next() {
+    option_.clear();
+    value_.clear();
+    if (at_ >= argc_)
+        return false;
+    std::string arg = argv_[at_++];
+    if (!options_ended_ && arg == "--") {
+        options_ended_ = true;
+        if (at_ >= argc_)
+            return false;
+        arg = argv_[at_++];
+    }
+    if (options_ended_ || arg.size() < 2 || arg[0] != '-') {
+        value_ = arg;
+        return true;
+    }
+    const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    if (known(valued_, name)) {
+        option_ = name;
+        if (equals != std::string::npos) {
+            value_ = arg.substr(equals + 1);
+            return true;
+        }
+        if (at_ >= argc_) {
+            why_ = "option '" + name + "' needs a value";
+            return false;
+        }
+        value_ = argv_[at_++];
+        return true;
+    }
+    if (known(flags_, name)) {
+        if (equals != std::string::npos) {
+            why_ = "option '" + name + "' takes no value";
+            return false;
+        }
+        option_ = name;
+        return true;
+    }
+    why_ = "unknown option '" + name + "'";
+    return false;
 }

@@ -1,6 +1,5 @@
 // Small pieces shared by the ripple-tool commands.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,11 +9,28 @@ int bad_arguments(const char* command, const std::string& why, const char* usage
 int file_error(const std::string& path, const std::string& why);
 
 // A whole number from min to max, digits only.
-bool parse_number(const char* text, long min, long max, long& value);
+bool parse_number(const std::string& text, long min, long max, long& value);
 
-// True when something (a file, a directory, a link) has that name.
-bool output_exists(const std::string& path);
+// A command's arguments in order, as Unix tools take them: an option with a value as
+// "--frames 3" or "--frames=3" ("-o FILE" for the short one), flags, and operands. "--" ends
+// the options; "-" is an operand (standard input or output, where the command takes one).
+class Arguments {
+  public:
+    // valued: the options that take a value; flags: those that take none.
+    Arguments(int argc, char** argv, std::vector<std::string> valued,
+              std::vector<std::string> flags);
+    // Steps to the next argument; false at the end, or at a mistake (why() is then set).
+    bool next();
+    const std::string& option() const { return option_; } // empty for an operand
+    const std::string& value() const { return value_; }   // the option's value, or the operand
+    const std::string& why() const { return why_; }
 
-// Writes bytes to path atomically; an existing file is kept unless replace. Returns the
-// exit status (0, or 1 after a one-line message).
-int write_output(const std::string& path, const std::vector<uint8_t>& bytes, bool replace);
+  private:
+    bool known(const std::vector<std::string>& list, const std::string& name) const;
+    int argc_;
+    char** argv_;
+    int at_ = 0;
+    bool options_ended_ = false;
+    std::vector<std::string> valued_, flags_;
+    std::string option_, value_, why_;
+};

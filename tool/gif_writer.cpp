@@ -6,13 +6,24 @@
 namespace {
 
 int write_to_file(GifFileType* gif, const GifByteType* bytes, int count) {
-    auto* file = static_cast<AtomicFile*>(gif->UserData);
+    auto* file = static_cast<OutputFile*>(gif->UserData);
     return file->write(bytes, static_cast<size_t>(count)) ? count : 0;
 }
 
 } // namespace
 
-GifWriter::GifWriter(std::string path) : path_(path), file_(std::move(path)) {}
+uint64_t gif_size_bound(int width, int height, uint64_t frames) {
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    const uint64_t codes = pixels + pixels / 4094 + 3;
+    const uint64_t data = (codes * 12 + 7) / 8;
+    // Per frame: the control extension (8), the image descriptor (10), the code size (1),
+    // one length byte per 255 data bytes and the terminator (1).
+    const uint64_t frame = 8 + 10 + 1 + data + data / 255 + 2;
+    // The header, screen descriptor and colour table, the loop extension, the trailer.
+    return 6 + 7 + 768 + 19 + 1 + frames * frame;
+}
+
+GifWriter::GifWriter(const OutputTarget& target) : file_(target) {}
 
 GifWriter::~GifWriter() {
     if (gif_) {

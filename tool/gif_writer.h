@@ -1,18 +1,23 @@
-// An animated GIF written frame by frame, atomically: the file appears when finish()
-// succeeds, and not at all otherwise.
+// An animated GIF written frame by frame to a planned output: a file appears when finish()
+// succeeds, and not at all otherwise; a stream gets the bytes as they come.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tool/atomic_file.h"
+#include "tool/output_file.h"
 
 struct GifFileType;
 
+// The most bytes a GIF of frames frames of width x height takes as GifWriter writes it: each
+// pixel at most one 12-bit code, a clear code every 4,094 codes, the sub-block lengths, and
+// the headers and extensions around them.
+uint64_t gif_size_bound(int width, int height, uint64_t frames);
+
 class GifWriter {
   public:
-    explicit GifWriter(std::string path);
+    explicit GifWriter(const OutputTarget& target);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -26,8 +31,7 @@ class GifWriter {
 
   private:
     bool fail(const std::string& what, int code);
-    std::string path_;
-    AtomicFile file_;
+    OutputFile file_;
     GifFileType* gif_ = nullptr;
     int width_ = 0, height_ = 0, delay_ = 0;
     std::string error_;

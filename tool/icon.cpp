@@ -11,14 +11,16 @@
 namespace {
 
 const char* const icon_usage =
-    "usage: ripple-tool icon [PICTURE] -o OUT.png [--size N]\n"
+    "usage: ripple-tool icon [PICTURE] -o OUT.png [--size N] [--force]\n"
     "\n"
     "Writes a square PNG icon: the middle of the screen after some passes of the demo with\n"
     "the pointer in the middle, in the 4:3 display's proportions.\n"
     "\n"
-    "  PICTURE    picture file (default piccy.raw)\n"
-    "  -o FILE    the PNG to write (replaced if it exists)\n"
+    "  PICTURE    picture file of 64,768 bytes (default piccy.raw; - reads stdin)\n"
+    "  -o FILE    the PNG to write; - for stdout, a FIFO or a character device is written\n"
+    "             in place\n"
     "  --size N   width and height in pixels (16 to 512, default 256)\n"
+    "  --force    replace FILE if it exists\n"
     "\n"
     "example: ripple-tool icon assets/piccy.raw -o ripple.png --size 128\n";
 
@@ -50,34 +52,46 @@ IndexedImage icon_image(const std::vector<uint8_t>& frame, const uint8_t* palett
 int icon_command(int argc, char** argv) {
     std::string picture_path, out_path;
     long size = 256;
-    for (int i = 0; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    bool force = false, picture_given = false;
+    Arguments args(argc, argv, {"-o", "--size"}, {"--force", "--help", "-h"});
+    while (args.next()) {
+        const std::string& option = args.option();
+        if (option == "--help" || option == "-h") {
             std::printf("%s", icon_usage);
             return 0;
-        } else if (arg == "-o" && i + 1 < argc) {
-            out_path = argv[++i];
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (!parse_number(argv[++i], 16, 512, size))
+        } else if (option == "-o") {
+            out_path = args.value();
+        } else if (option == "--size") {
+            if (!parse_number(args.value(), 16, 512, size))
                 return bad_arguments("icon", "--size takes a whole number from 16 to 512",
                                      icon_usage);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return bad_arguments("icon", "unexpected argument '" + arg + "'", icon_usage);
-        } else if (picture_path.empty()) {
-            picture_path = arg;
+        } else if (option == "--force") {
+            force = true;
+        } else if (!picture_given) {
+            picture_path = args.value();
+            picture_given = true;
         } else {
             return bad_arguments("icon", "more than one picture given", icon_usage);
         }
     }
+    if (!args.why().empty())
+        return bad_arguments("icon", args.why(), icon_usage);
     if (out_path.empty())
         return bad_arguments("icon", "-o OUT.png is required", icon_usage);
-    if (picture_path.empty())
+    if (!picture_given)
         picture_path = "piccy.raw";
 
+    std::string error, failed;
+    OutputTarget target;
+    if (!plan_file_output(out_path, force, target, error))
+        return file_error(out_path, error);
     std::vector<uint8_t> picture;
-    std::string error;
     if (!read_picture(picture_path, picture, error))
         return file_error(picture_path, error);
+    target.bytes = png_size_bound(int(size), int(size));
+    target.files = 1;
+    if (!outputs_fit({target}, failed, error))
+        return file_error(failed, error);
     scripted::Script script;
     script.passes = icon_passes;
     script.picture = picture;
@@ -86,7 +100,7 @@ int icon_command(int argc, char** argv) {
     script.on_frame = [&](const uint8_t* frame) { last.assign(frame, frame + 64000); };
     scripted::run(script);
     const IndexedImage image = icon_image(last, picture.data() + 64000, static_cast<int>(size));
-    if (!write_png(out_path, image, error))
+    if (!write_png(target, image, error))
         return file_error(out_path, error);
     return 0;
 }

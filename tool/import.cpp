@@ -1,187 +1,216 @@
 #include "tool/import.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <mutex>
+#include <vips/vips.h>
 
 #include "tool/quantise.h"
 #include "tool/scale.h"
 
 namespace {
 
-// SDL2_image allocates the decoded surface through SDL's allocator before it decodes a
-// single row. Capping allocations there turns an image that claims to be enormous into a
-// refusal instead of gigabytes of memory and minutes of work.
-SDL_malloc_func original_malloc;
-SDL_calloc_func original_calloc;
-SDL_realloc_func original_realloc;
-SDL_free_func original_free;
-size_t allocation_cap = SIZE_MAX;
-bool allocation_refused = false;
-
-void* capped_malloc(size_t size) {
-    if (size > allocation_cap) {
-        allocation_refused = true;
-        return nullptr;
-    }
-    return original_malloc(size);
-}
-void* capped_calloc(size_t count, size_t size) {
-    if (size != 0 && count > allocation_cap / size) {
-        allocation_refused = true;
-        return nullptr;
-    }
-    return original_calloc(count, size);
-}
-void* capped_realloc(void* p, size_t size) {
-    if (size > allocation_cap) {
-        allocation_refused = true;
-        return nullptr;
-    }
-    return original_realloc(p, size);
-}
-void forward_free(void* p) {
-    original_free(p);
-}
-
-void install_allocation_cap() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    SDL_GetOriginalMemoryFunctions(&original_malloc, &original_calloc, &original_realloc,
-                                   &original_free);
-    SDL_SetMemoryFunctions(capped_malloc, capped_calloc, capped_realloc, forward_free);
-}
-
-// Some decoders print their complaints on stderr before they fail. Caught here, they
-// become part of the one-line reason instead of extra lines around it.
-class StderrCapture {
-  public:
-    StderrCapture() {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        file_ = std::tmpfile();
-        if (saved_ < 0 || !file_ || dup2(fileno(file_), 2) < 0)
-            restore();
-    }
-    ~StderrCapture() { restore(); }
-    // What was printed meanwhile, first line only; restores stderr.
-    std::string first_line() {
-        std::fflush(stderr);
-        std::string text;
-        if (file_ && saved_ >= 0) {
-            std::rewind(file_);
-            for (int c; (c = std::fgetc(file_)) != EOF && c != '\n' && text.size() < 200;)
-                text += static_cast<char>(c);
-        }
-        restore();
-        return text;
-    }
-
-  private:
-    void restore() {
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-        }
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-    }
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
+// The image libraries ripple-tool decodes with. Every other loader of libvips stays blocked:
+// each is code that any file given to import could reach. BMP has no loader of libvips's
+// own; ImageMagick's reads it, and is let near a file only when it starts as a BMP does.
+const char* const permitted_loaders[] = {
+    "VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadNsgif", "VipsForeignLoadWebp",
+    "VipsForeignLoadTiff", "VipsForeignLoadPpm", "VipsForeignLoadSvg",   "VipsForeignLoadMagick",
 };
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+// libvips 8.14 reports some failures of a decoder only as warnings (a PNG's data that ends
+// early, a tile that failed and is drawn black) and then hands over the image all the same.
+// They are kept here instead of on stderr: an image decoded with a warning is refused, with
+// the first one as the reason.
+std::mutex warning_lock;
+int warnings = 0;
+std::string first_warning;
+
+void keep_warning(const char*, GLogLevelFlags, const char* message, void*) {
+    std::lock_guard<std::mutex> hold(warning_lock);
+    if (warnings++ == 0)
+        first_warning = message ? message : "";
+}
+
+void forget_warnings() {
+    std::lock_guard<std::mutex> hold(warning_lock);
+    warnings = 0;
+    first_warning.clear();
+}
+
+bool start_vips(std::string& error) {
+    static const bool started = [] {
+        if (VIPS_INIT("ripple-tool") != 0)
+            return false;
+        // One worker: the image is shrunk as it is read, so more threads only cost CPU time.
+        vips_concurrency_set(1);
+        // Nothing is decoded twice; a cache would only hold memory.
+        vips_cache_set_max(0);
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        for (const char* loader : permitted_loaders)
+            vips_operation_block_set(loader, FALSE);
+        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
+        return true;
+    }();
+    if (!started)
+        error = "cannot start the image library";
+    return started;
+}
+
+// The first line of what libvips has reported since the last vips_error_clear(), or of its
+// first warning.
+std::string vips_reason() {
+    std::string text = vips_error_buffer();
+    vips_error_clear();
+    if (text.empty()) {
+        std::lock_guard<std::mutex> hold(warning_lock);
+        text = first_warning;
+    }
+    text = text.substr(0, text.find('\n'));
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? "cannot decode it" : text;
+}
+
+struct Unref {
+    void operator()(void* object) const { g_object_unref(object); }
 };
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using Image = std::unique_ptr<VipsImage, Unref>;
+using Source = std::unique_ptr<VipsSource, Unref>;
 
 std::string too_large(size_t width, size_t height, size_t max_pixels) {
     return "too large to decode (" + std::to_string(width) + " x " + std::to_string(height) +
            " pixels; at most " + std::to_string(max_pixels / 1'000'000) + " million)";
 }
 
-// SDL2_image's PNG reader does not look at short reads: given a chunk that claims to run
-// past the end of the data, libpng goes on reading the same stale bytes for ever. So a PNG
-// goes to the decoder only when its chunks fit the data and end with IEND.
-bool png_is_whole(const uint8_t* data, size_t size) {
-    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (size < 8 || std::memcmp(data, signature, 8) != 0)
-        return true; // not a PNG; other decoders see the end of the data
-    for (size_t at = 8; size - at >= 12;) {
-        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
-                                uint32_t(data[at + 2]) << 8 | data[at + 3];
-        if (length > size - at - 12)
-            return false;
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
-            return true;
-        at += 12 + size_t(length);
+bool looks_like_bmp(const uint8_t* data, size_t size) {
+    return size >= 14 && data[0] == 'B' && data[1] == 'M';
+}
+
+// A decoded image in 8-bit sRGB with alpha, upright, its colours converted from the file's
+// ICC profile or from CMYK, shrunk as it is read to no more than twice the pixels that the
+// screen takes from it.
+struct Decoded {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// The size the decoder shrinks to: at least twice the screen pixels per image pixel that
+// the placement takes, on each axis, so that the screen's own averaging has whole pixels
+// to work with; never larger than the image.
+void shrunk_size(int width, int height, Fit fit, int& box_width, int& box_height) {
+    const Placement p = place_image(width, height, fit);
+    const double factor = std::min(1.0, std::max(2.0 * p.screen_width / p.source_width,
+                                                 2.0 * p.screen_height / p.source_height));
+    box_width = std::max(1, int(std::ceil(width * factor)));
+    box_height = std::max(1, int(std::ceil(height * factor)));
+}
+
+bool decode(const uint8_t* data, size_t size, Fit fit, size_t max_pixels, Decoded& decoded,
+            std::string& error) {
+    vips_error_clear();
+    forget_warnings();
+    Source source(vips_source_new_from_memory(data, size));
+    const bool bmp = looks_like_bmp(data, size);
+    if (!source || (!bmp && !vips_foreign_find_load_source(source.get()))) {
+        vips_error_clear();
+        error = "not an image (not a format that import reads)";
+        return false;
     }
-    return false;
+    // The header alone: its size says whether to decode at all, and how far to shrink.
+    Image header(
+        bmp ? vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr)
+            : vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                         nullptr));
+    if (!header) {
+        error = "not an image (" + vips_reason() + ")";
+        return false;
+    }
+    const size_t width = size_t(header->Xsize), height = size_t(header->Ysize);
+    if (width * height > max_pixels) {
+        error = too_large(width, height, max_pixels);
+        return false;
+    }
+    const bool turned = vips_image_get_orientation_swap(header.get());
+    const bool tagged = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
+    header.reset();
+
+    int box_width, box_height;
+    shrunk_size(int(turned ? height : width), int(turned ? width : height), fit, box_width,
+                box_height);
+    VipsImage* raw = nullptr;
+    // An ICC profile in the file converts to sRGB; CMYK without one, through libvips's own
+    // CMYK profile; an untagged RGB image is taken as sRGB already.
+    const char* export_profile = tagged ? "srgb" : nullptr;
+    source.reset(vips_source_new_from_memory(data, size));
+    const int failed =
+        bmp ? vips_thumbnail_buffer(const_cast<uint8_t*>(data), size, &raw, box_width, "height",
+                                    box_height, "size", VIPS_SIZE_DOWN, "fail_on",
+                                    VIPS_FAIL_ON_TRUNCATED, "export_profile", export_profile,
+                                    nullptr)
+            : vips_thumbnail_source(source.get(), &raw, box_width, "height", box_height, "size",
+                                    VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                    "export_profile", export_profile, nullptr);
+    Image image(raw);
+    if (failed) {
+        error = "not an image (" + vips_reason() + ")";
+        return false;
+    }
+    // sRGB with alpha, 8 bits a component.
+    VipsImage* step = nullptr;
+    if (vips_colourspace(image.get(), &step, VIPS_INTERPRETATION_sRGB, nullptr) == 0)
+        image.reset(step);
+    else
+        image.reset();
+    if (image && image->Bands == 3 && vips_bandjoin_const1(image.get(), &step, 255.0, nullptr) == 0)
+        image.reset(step);
+    if (image && image->Bands > 4 && vips_extract_band(image.get(), &step, 0, "n", 4, nullptr) == 0)
+        image.reset(step);
+    if (image && vips_cast(image.get(), &step, VIPS_FORMAT_UCHAR, nullptr) == 0)
+        image.reset(step);
+    else
+        image.reset();
+    if (!image || image->Bands != 4) {
+        error = "not an image (" + vips_reason() + ")";
+        return false;
+    }
+    size_t bytes = 0;
+    void* pixels = vips_image_write_to_memory(image.get(), &bytes);
+    // A decoder that gives up part way may leave the rest of the image black and say so
+    // only in the error log or a warning; such an image is refused.
+    const bool reported = *vips_error_buffer() != '\0' || [] {
+        std::lock_guard<std::mutex> hold(warning_lock);
+        return warnings > 0;
+    }();
+    if (!pixels || reported || bytes != size_t(image->Xsize) * size_t(image->Ysize) * 4) {
+        g_free(pixels);
+        error = "not an image (" + vips_reason() + ")";
+        return false;
+    }
+    decoded.width = image->Xsize;
+    decoded.height = image->Ysize;
+    decoded.rgba.assign(static_cast<uint8_t*>(pixels), static_cast<uint8_t*>(pixels) + bytes);
+    g_free(pixels);
+    return true;
 }
 
 } // namespace
 
 bool import_image(const void* data, size_t size, Fit fit, bool dither,
                   std::vector<uint8_t>& picture_file, std::string& error, size_t max_pixels) {
-    if (size == 0 || size > INT32_MAX) {
-        error = size == 0 ? "not an image (the file is empty)" : "too large to decode";
+    if (size == 0) {
+        error = "not an image (the file is empty)";
         return false;
     }
-    if (!png_is_whole(static_cast<const uint8_t*>(data), size)) {
-        error = "not an image (a truncated PNG)";
+    if (!start_vips(error))
         return false;
-    }
-    install_allocation_cap();
-    // The largest allocation a permitted image needs: its pixels at 4 bytes each, plus row
-    // padding.
-    allocation_cap = max_pixels * 4 + (64 << 10);
-    allocation_refused = false;
-    StderrCapture complaints;
-    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
-    Surface decoded(stream ? IMG_Load_RW(stream, 1) : nullptr);
-    std::string complaint = complaints.first_line();
-    if (!decoded) {
-        allocation_cap = SIZE_MAX;
-        const std::string prefix = "libpng error: ";
-        if (complaint.rfind(prefix, 0) == 0)
-            complaint.erase(0, prefix.size());
-        std::string reason = IMG_GetError();
-        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
-            reason.pop_back();
-        if (!complaint.empty())
-            reason += (reason.empty() ? "" : ": ") + complaint;
-        error = allocation_refused ? "too large to decode" : "not an image (" + reason + ")";
+    Decoded image;
+    if (!decode(static_cast<const uint8_t*>(data), size, fit, max_pixels, image, error))
         return false;
-    }
-    const int width = decoded->w, height = decoded->h;
-    if (width <= 0 || height <= 0 || size_t(width) * size_t(height) > max_pixels) {
-        allocation_cap = SIZE_MAX;
-        error = width <= 0 || height <= 0 ? "not an image (it has no pixels)"
-                                          : too_large(size_t(width), size_t(height), max_pixels);
-        return false;
-    }
-    Surface rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    allocation_cap = SIZE_MAX;
-    decoded.reset();
-    if (!rgba) {
-        error = allocation_refused ? too_large(size_t(width), size_t(height), max_pixels)
-                                   : std::string("cannot convert the image: ") + SDL_GetError();
-        return false;
-    }
-    const Placement placement = place_image(width, height, fit);
+    const Placement placement = place_image(image.width, image.height, fit);
     const std::vector<uint8_t> screen = scale_to_screen(
-        static_cast<const uint8_t*>(rgba->pixels), width, height, size_t(rgba->pitch), placement);
-    rgba.reset();
+        image.rgba.data(), image.width, image.height, size_t(image.width) * 4, placement);
     std::vector<bool> border(64000, false);
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++)

@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "tool/atomic_file.h"
 #include "tool/cli.h"
 #include "tool/import.h"
+#include "tool/indexed_image.h"
+#include "tool/input_file.h"
+#include "tool/output_file.h"
 #include "tool/tool.h"
 
 namespace {
@@ -13,12 +15,16 @@ const char* const import_usage =
     "usage: ripple-tool import IMAGE [-o FILE] [--fit cover|contain|stretch] [--no-dither]\n"
     "                          [--force]\n"
     "\n"
-    "Turns an image (PNG, JPEG, GIF's first frame, BMP, TIFF, WebP, ...) into a picture\n"
-    "file for the demo: scaled to 320 x 200 for the 4:3 screen (pixels 1.2 times as tall as\n"
-    "wide, so a 4:3 photo fills it undistorted), averaged where it shrinks, then 256 colours\n"
-    "of 6-bit DAC values, ordered from dark to light.\n"
+    "Turns an image (JPEG, PNG, GIF's first frame, WebP, TIFF, BMP, PNM, SVG) into a picture\n"
+    "file for the demo: turned upright by its EXIF orientation, converted to sRGB from its\n"
+    "ICC profile or from CMYK, scaled to 320 x 200 for the 4:3 screen (pixels 1.2 times as\n"
+    "tall as wide, so a 4:3 photo fills it undistorted), averaged where it shrinks, then 256\n"
+    "colours of 6-bit DAC values, ordered from dark to light. A truncated or damaged image is\n"
+    "refused; a large one is shrunk while it is read, so memory stays small.\n"
     "\n"
-    "  -o FILE        picture file to write (default piccy.raw)\n"
+    "  IMAGE          the image file; - reads stdin\n"
+    "  -o FILE        picture file to write (default piccy.raw); - for stdout, a FIFO or a\n"
+    "                 character device is written in place\n"
     "  --fit cover    fill the screen, cropping what overflows, centred (default)\n"
     "  --fit contain  show the whole image, centred, the rest black (palette index 0)\n"
     "  --fit stretch  the whole image on the whole screen, whatever its shape\n"
@@ -35,16 +41,17 @@ constexpr size_t max_image_file_bytes = size_t(1) << 30;
 int import_command(int argc, char** argv) {
     std::string image_path, out_path = "piccy.raw";
     Fit fit = Fit::cover;
-    bool dither = true, force = false;
-    for (int i = 0; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    bool dither = true, force = false, image_given = false;
+    Arguments args(argc, argv, {"-o", "--fit"}, {"--no-dither", "--force", "--help", "-h"});
+    while (args.next()) {
+        const std::string& option = args.option();
+        if (option == "--help" || option == "-h") {
             std::printf("%s", import_usage);
             return 0;
-        } else if (arg == "-o" && i + 1 < argc) {
-            out_path = argv[++i];
-        } else if (arg == "--fit" && i + 1 < argc) {
-            const std::string mode = argv[++i];
+        } else if (option == "-o") {
+            out_path = args.value();
+        } else if (option == "--fit") {
+            const std::string& mode = args.value();
             if (mode == "cover")
                 fit = Fit::cover;
             else if (mode == "contain")
@@ -54,24 +61,30 @@ int import_command(int argc, char** argv) {
             else
                 return bad_arguments("import", "--fit takes cover, contain or stretch",
                                      import_usage);
-        } else if (arg == "--no-dither") {
+        } else if (option == "--no-dither") {
             dither = false;
-        } else if (arg == "--force") {
+        } else if (option == "--force") {
             force = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return bad_arguments("import", "unexpected argument '" + arg + "'", import_usage);
-        } else if (image_path.empty()) {
-            image_path = arg;
+        } else if (!image_given) {
+            image_path = args.value();
+            image_given = true;
         } else {
             return bad_arguments("import", "more than one image given", import_usage);
         }
     }
-    if (image_path.empty())
+    if (!args.why().empty())
+        return bad_arguments("import", args.why(), import_usage);
+    if (!image_given)
         return bad_arguments("import", "IMAGE is required", import_usage);
-    if (!force && output_exists(out_path))
-        return file_error(out_path, "already exists (--force replaces it)");
 
-    std::string contents, error;
+    std::string contents, error, failed;
+    OutputTarget target;
+    if (!plan_file_output(out_path, force, target, error))
+        return file_error(out_path, error);
+    target.bytes = picture_file_bytes;
+    target.files = 1;
+    if (!outputs_fit({target}, failed, error))
+        return file_error(failed, error);
     if (!read_file_start(image_path, max_image_file_bytes + 1, contents, error))
         return file_error(image_path, error);
     if (contents.size() > max_image_file_bytes)
@@ -79,5 +92,5 @@ int import_command(int argc, char** argv) {
     std::vector<uint8_t> picture_file;
     if (!import_image(contents.data(), contents.size(), fit, dither, picture_file, error))
         return file_error(image_path, error);
-    return write_output(out_path, picture_file, force);
+    return write_output(target, picture_file);
 }

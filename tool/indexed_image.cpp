@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include "tool/atomic_file.h"
+#include <zlib.h>
 
 int output_width(const OutputShape& shape) {
     return 320 * shape.scale;
@@ -55,14 +55,22 @@ bool encode_png(const IndexedImage& image, std::vector<uint8_t>& png, std::strin
     return true;
 }
 
-bool write_png(const std::string& path, const IndexedImage& image, std::string& error) {
+bool write_png(const OutputTarget& target, const IndexedImage& image, std::string& error) {
     std::vector<uint8_t> png;
     if (!encode_png(image, png, error))
         return false;
-    AtomicFile out(path);
+    OutputFile out(target);
     if (!out.open() || !out.write(png.data(), png.size()) || !out.commit()) {
         error = out.error();
         return false;
     }
     return true;
+}
+
+uint64_t png_size_bound(int width, int height) {
+    const uint64_t filtered = uint64_t(height) * (uint64_t(width) + 1);
+    const uint64_t deflated = compressBound(uLong(filtered));
+    // Signature, IHDR, PLTE, IEND and a few more, then 12 bytes for each IDAT chunk, which
+    // libpng makes at least 1 KB long.
+    return 8 + 25 + 12 + 768 + 12 + 256 + (deflated / 1024 + 1) * 12 + deflated;
 }

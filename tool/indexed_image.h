@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/output_file.h"
+
 constexpr size_t picture_file_bytes = 64000 + 768;
 constexpr int max_output_scale = 8;
 
@@ -35,7 +37,10 @@ int output_height(const OutputShape& shape);
 // The frame (64,000 indices) laid out as shape asks; palette6 is 768 DAC values.
 IndexedImage shape_frame(const uint8_t* frame, const uint8_t* palette6, const OutputShape& shape);
 
-// PNG with a palette, written atomically. False with error set to the reason.
-bool write_png(const std::string& path, const IndexedImage& image, std::string& error);
+// PNG with a palette, written to a planned output. False with error set to the reason.
+bool write_png(const OutputTarget& target, const IndexedImage& image, std::string& error);
+// The most bytes encode_png() gives for a width x height image: the pixels, a filter byte a
+// row, deflate's worst case over them, and the chunks around them.
+uint64_t png_size_bound(int width, int height);
 // The PNG bytes themselves.
 bool encode_png(const IndexedImage& image, std::vector<uint8_t>& png, std::string& error);

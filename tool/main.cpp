@@ -1,7 +1,13 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "tool/cleanup.h"
 #include "tool/tool.h"
+
+#ifndef RIPPLE_VERSION
+#error "RIPPLE_VERSION names the release (the build passes CMake's PROJECT_VERSION)"
+#endif
 
 namespace {
 
@@ -15,7 +21,8 @@ const char* const usage =
     "  sample   draw the bundled picture\n"
     "  icon     write a square icon of the demo\n"
     "\n"
-    "'ripple-tool COMMAND --help' describes a command.\n"
+    "'ripple-tool COMMAND --help' describes a command; 'ripple-tool --version' prints the\n"
+    "version.\n"
     "\n"
     "example: ripple-tool export assets/piccy.raw -o piccy.png\n";
 
@@ -40,6 +47,14 @@ int main(int argc, char** argv) {
         std::printf("%s", usage);
         return 0;
     }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ripple-tool %s\n", RIPPLE_VERSION);
+        return 0;
+    }
+    // A reader that goes away is a failed write (status 1, temporaries removed), not a
+    // signal that ends the run where it stands.
+    std::signal(SIGPIPE, SIG_IGN);
+    remove_temporaries_on_signals();
     for (const Command& command : commands)
         if (std::strcmp(argv[1], command.name) == 0)
             return command.run(argc - 2, argv + 2);

@@ -1,13 +1,16 @@
-// A folder of numbered PNG frames that appears complete or not at all: the frames go into a
-// temporary folder beside it, moved into place by commit().
+// A folder of numbered PNG frames that appears complete or not at all. The frames go into a
+// temporary folder (beside a new folder, inside an existing one) and are moved into place by
+// commit(); until then the folder is as it was, whatever ends the run.
 #pragma once
 #include <string>
 
 #include "tool/indexed_image.h"
+#include "tool/output_file.h"
 
 class PngDirectory {
   public:
-    explicit PngDirectory(std::string path);
+    // target: planned by plan_folder_output().
+    explicit PngDirectory(const OutputTarget& target);
     ~PngDirectory(); // removes the temporary folder and its frames unless committed
     PngDirectory(const PngDirectory&) = delete;
     PngDirectory& operator=(const PngDirectory&) = delete;
@@ -15,14 +18,16 @@ class PngDirectory {
     // digits: how wide the frame numbers are (frame-00001.png for 5).
     bool open(int digits);
     bool add_frame(const IndexedImage& image);
-    // Renames the temporary folder to path, or when path is an existing folder, moves the
-    // frames into it (replacing frames of the same number).
+    // A new folder: the temporary one is renamed to it. An existing folder: the frame-*.png
+    // files in it are removed (there are some only where the plan allowed them), then the new
+    // frames moved in.
     bool commit();
     const std::string& error() const { return error_; }
 
   private:
-    std::string name(int frame) const;
-    std::string path_, temp_path_, error_;
-    int digits_ = 5, frames_ = 0;
+    void remove_temporary();
+    OutputTarget target_;
+    std::string temp_path_, error_;
+    int digits_ = 5, frames_ = 0, slot_ = -1;
     bool committed_ = false;
 };

@@ -5,6 +5,10 @@
 #include <memory>
 #include <numeric>
 
+// The OpenMP runtime's own call (GCC's libgomp, which libimagequant runs on), declared here
+// so that no compiler's omp.h is needed.
+extern "C" void omp_set_num_threads(int count);
+
 namespace {
 
 struct LiqDeleter {
@@ -22,6 +26,9 @@ int luminance(const liq_color& c) {
 
 bool quantise_picture(const uint8_t* rgba, bool dither, const std::vector<bool>* keep_index_0,
                       std::vector<uint8_t>& picture_file, std::string& error) {
+    // 64,000 pixels are too few to share: more threads only spin, many times the CPU time
+    // for the same bytes.
+    omp_set_num_threads(1);
     Liq<liq_attr> attr(liq_attr_create());
     if (!attr) {
         error = "cannot start the colour quantiser";

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "tool/cli.h"
+#include "tool/indexed_image.h"
+#include "tool/output_file.h"
 #include "tool/quantise.h"
 #include "tool/sample_scene.h"
 #include "tool/tool.h"
@@ -15,7 +17,8 @@ const char* const sample_usage =
     "Draws the demo's bundled picture (a ray-traced scene of our own) and writes it as a\n"
     "picture file: 64,000 palette indices, then 256 colours of 6-bit DAC values.\n"
     "\n"
-    "  -o FILE    output file (default piccy.raw)\n"
+    "  -o FILE    output file (default piccy.raw); - for stdout, a FIFO or a character\n"
+    "             device is written in place\n"
     "  --force    replace FILE if it exists\n"
     "\n"
     "example: ripple-tool sample -o assets/piccy.raw --force\n";
@@ -25,26 +28,35 @@ const char* const sample_usage =
 int sample_command(int argc, char** argv) {
     std::string out_path = "piccy.raw";
     bool force = false;
-    for (int i = 0; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    Arguments args(argc, argv, {"-o"}, {"--force", "--help", "-h"});
+    while (args.next()) {
+        const std::string& option = args.option();
+        if (option == "--help" || option == "-h") {
             std::printf("%s", sample_usage);
             return 0;
-        } else if (arg == "-o" && i + 1 < argc) {
-            out_path = argv[++i];
-        } else if (arg == "--force") {
+        } else if (option == "-o") {
+            out_path = args.value();
+        } else if (option == "--force") {
             force = true;
         } else {
-            return bad_arguments("sample", "unexpected argument '" + arg + "'", sample_usage);
+            return bad_arguments("sample", "unexpected argument '" + args.value() + "'",
+                                 sample_usage);
         }
     }
-    if (!force && output_exists(out_path))
-        return file_error(out_path, "already exists (--force replaces it)");
+    if (!args.why().empty())
+        return bad_arguments("sample", args.why(), sample_usage);
+    std::string error, failed;
+    OutputTarget target;
+    if (!plan_file_output(out_path, force, target, error))
+        return file_error(out_path, error);
+    target.bytes = picture_file_bytes;
+    target.files = 1;
+    if (!outputs_fit({target}, failed, error))
+        return file_error(failed, error);
     std::vector<uint8_t> picture_file;
-    std::string error;
     if (!quantise_picture(draw_sample_scene().data(), true, nullptr, picture_file, error)) {
         std::fprintf(stderr, "ripple-tool sample: %s\n", error.c_str());
         return 1;
     }
-    return write_output(out_path, picture_file, force);
+    return write_output(target, picture_file);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/cli.h"
 #include "tool/indexed_image.h"
 
 int render_command(int argc, char** argv);
@@ -12,10 +13,10 @@ int export_command(int argc, char** argv);
 int sample_command(int argc, char** argv);
 int icon_command(int argc, char** argv);
 
-// Takes --aspect or --scale N at argv[i] (advancing i past a value); false for any other
-// argument. bad_scale is set when --scale has no usable number.
-bool parse_shape_option(int argc, char** argv, int& i, OutputShape& shape, bool& bad_scale);
+// Takes --aspect or --scale N, the current argument of args, into shape; false for any other
+// option. why is set when --scale has no usable number.
+bool shape_option(const Arguments& args, OutputShape& shape, std::string& why);
 
-// The first 64,768 bytes of a picture file; false with error set when it cannot be read or
-// is too short to hold the pixels. A missing palette part reads as black, as in the demo.
+// A picture file, exactly 64,768 bytes ("-": standard input); false with error set when it
+// cannot be read or has another size.
 bool read_picture(const std::string& path, std::vector<uint8_t>& picture, std::string& error);
