@@ -49,7 +49,7 @@ function frames_for(x, y, bytes = picture) {
     const out = join(work, 'render-output.raw');
     writeFileSync(input, bytes);
     execFileSync(tool, ['render', '--picture', input, '--mouse', `${x},${y}`,
-                        '--frames', '256', '--raw', out]);
+                        '--frames', '256', '--raw', out, '--force']);
     const indices = readFileSync(out);
     const colour = [];
     for (let i = 0; i < 256; i++) {
