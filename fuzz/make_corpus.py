@@ -56,3 +56,13 @@ write("corpus/fuzz-import", "sized.svg",
 for name, drawing in images.items():
     out = os.path.join(here, "corpus/fuzz-import", name)
     subprocess.run(["convert", *drawing, "-strip", out], check=True)
+
+# The importer's colour and orientation paths: a CMYK JPEG without a profile, and a JPEG
+# whose EXIF block (orientation 6, a camera held on its side) asks to be turned.
+subprocess.run(["convert", "-size", "8x6", "gradient:red-blue", "-colorspace", "CMYK", "-strip",
+                os.path.join(here, "corpus/fuzz-import", "cmyk.jpg")], check=True)
+with open(os.path.join(here, "corpus/fuzz-import", "photo.jpg"), "rb") as f:
+    photo = f.read()
+exif = bytes([0xFF, 0xE1, 0, 34]) + b"Exif\0\0MM\0\x2a\0\0\0\x08" + \
+    bytes([0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0])
+write("corpus/fuzz-import", "turned.jpg", photo[:2] + exif + photo[2:])
