@@ -6,9 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/lib.sh
-for artifact in debs win64 dos web; do
-    source "scripts/release-$artifact.sh"
-done
+source scripts/release-parts.sh
 
 dist=$(realpath -m "${1:-dist}")
 version=$(ripple_version)
