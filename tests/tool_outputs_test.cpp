@@ -299,6 +299,27 @@ TEST_F(ToolOutputs, ArgumentsAsUnixToolsTakeThem) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), read("dash.raw"));
     ASSERT_EQ(tool("render --picture - --frames 2 --raw -", "piccy.raw"), 0) << err;
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), read("two.raw"));
+    // A FIFO as the input, its writer coming only after the tool has opened it.
+    ASSERT_EQ(mkfifo(path("in.fifo").c_str(), 0644), 0);
+    const auto photo = read("photo.png");
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Without blocking: a tool that has given up is no reader to wait for.
+        int fd = -1;
+        for (int tries = 0; tries < 500 && fd < 0; tries++) {
+            fd = ::open(path("in.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, 0);
+            EXPECT_EQ(::write(fd, photo.data(), photo.size()), ssize_t(photo.size()));
+            close(fd);
+        }
+    });
+    EXPECT_EQ(tool("import in.fifo -o fifo.raw"), 0) << err;
+    writer.join();
+    EXPECT_EQ(read("fifo.raw"), read("dash.raw"));
 }
 
 } // namespace

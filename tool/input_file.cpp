@@ -28,14 +28,22 @@ bool read_file_start(const std::string& path, size_t max_bytes, std::string& con
         close(fd);
         return false;
     }
-    if (!standard_input)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int input = fd;
+    if (!standard_input && S_ISFIFO(st.st_mode)) {
+        // Opened again, waiting for a writer: a FIFO opened without one reads as empty.
+        close(fd);
+        input = ::open(path.c_str(), O_RDONLY);
+        if (input < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+    }
     contents.clear();
     char buffer[65536];
     bool ok = true;
     while (contents.size() < max_bytes) {
         const size_t want = std::min(sizeof buffer, max_bytes - contents.size());
-        const ssize_t n = ::read(fd, buffer, want);
+        const ssize_t n = ::read(input, buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -47,6 +55,6 @@ bool read_file_start(const std::string& path, size_t max_bytes, std::string& con
         contents.append(buffer, size_t(n));
     }
     if (!standard_input)
-        close(fd);
+        close(input);
     return ok;
 }
