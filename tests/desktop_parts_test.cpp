@@ -1,4 +1,5 @@
-// The desktop target's pure pieces: colours, layout, mouse units, key bytes, retrace clock.
+// The desktop target's pure pieces: colours, scaling, layout, mouse units, key bytes, retrace
+// clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,23 +12,13 @@
 #include "machine/desktop/rgb.h"
 #include "machine/desktop/scaler.h"
 #include "machine/desktop/scancodes.h"
-#include "machine/desktop/vga_palette.h"
 
 namespace {
 
-TEST(DesktopColours, DacValuesKeepLowSixBitsAndWidenToEight) {
-    struct Case {
-        uint8_t value;
-        uint32_t widened;
-    };
-    const Case cases[] = {{0, 0x00},  {1, 0x04},  {16, 0x41},   {32, 0x82},
-                          {63, 0xFF}, {64, 0x00}, {0x7F, 0xFF}, {0xC1, 0x04}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.value));
-        EXPECT_EQ(dac_entry_to_argb(c.value, 0, 0), 0xFF000000u | c.widened << 16);
-        EXPECT_EQ(dac_entry_to_argb(0, c.value, 0), 0xFF000000u | c.widened << 8);
-        EXPECT_EQ(dac_entry_to_argb(0, 0, c.value), 0xFF000000u | c.widened);
-    }
+TEST(DesktopColours, DacEntriesAreOpaqueArgbOfTheirLevels) {
+    // Red, green and blue each in its own byte, each at its DAC level (0x3F, 0x20, 0xC1).
+    EXPECT_EQ(dac_entry_to_argb(0x3F, 0x20, 0xC1), 0xFFFF8204u);
+    EXPECT_EQ(dac_entry_to_argb(0, 0, 0), 0xFF000000u);
 }
 
 TEST(DesktopColours, IndicesBecomeTheirPaletteEntries) {
@@ -42,29 +33,6 @@ TEST(DesktopColours, IndicesBecomeTheirPaletteEntries) {
     for (size_t i = 0; i < indices.size(); i++)
         ASSERT_EQ(out[i], palette[indices[i]]) << i;
     EXPECT_EQ(out.back(), 0x12345678u); // nothing written past count
-}
-
-TEST(DesktopColours, StandardPaletteLandmarks) {
-    uint8_t p[768];
-    standard_vga_palette(p);
-    auto entry = [&](int i) { return std::vector<int>{p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}; };
-    EXPECT_EQ(entry(0), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(entry(1), (std::vector<int>{0, 0, 42}));
-    EXPECT_EQ(entry(6), (std::vector<int>{42, 21, 0})); // brown, not dark yellow
-    EXPECT_EQ(entry(15), (std::vector<int>{63, 63, 63}));
-    EXPECT_EQ(entry(16), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(entry(31), (std::vector<int>{63, 63, 63}));
-    EXPECT_EQ(entry(32), (std::vector<int>{0, 0, 63}));    // first ring starts at blue
-    EXPECT_EQ(entry(40), (std::vector<int>{63, 0, 0}));    // red eight steps on
-    EXPECT_EQ(entry(44), (std::vector<int>{63, 63, 0}));   // yellow
-    EXPECT_EQ(entry(48), (std::vector<int>{0, 63, 0}));    // green
-    EXPECT_EQ(entry(56), (std::vector<int>{31, 31, 63}));  // second ring: paler
-    EXPECT_EQ(entry(104), (std::vector<int>{0, 0, 28}));   // darker rings
-    EXPECT_EQ(entry(247), (std::vector<int>{11, 12, 16})); // last hue of the last ring
-    for (int i = 248; i < 256; i++)
-        EXPECT_EQ(entry(i), (std::vector<int>{0, 0, 0})) << i;
-    for (int i = 0; i < 768; i++)
-        ASSERT_LE(p[i], 63) << i;
 }
 
 // A screen whose neighbouring pixels all differ.

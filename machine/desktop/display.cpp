@@ -1,22 +1,27 @@
-// The mode 13h screen as the program sees it: video memory, the DAC and the virtual
-// retrace; window.cpp shows it.
+// The mode 13h screen the program draws on: video memory, the DAC and the virtual retrace.
+// At every retrace the frame in video memory goes to the window, whatever it holds: the
+// program draws a new one every pass.
+#include "machine/desktop/display.h"
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "effect/effect.h"
-#include "machine/desktop/desktop.h"
 #include "machine/desktop/retrace_clock.h"
 #include "machine/desktop/rgb.h"
-#include "machine/desktop/vga_palette.h"
+#include "machine/desktop/system.h"
+#include "machine/desktop/window.h"
+#include "machine/hosted/vga_palette.h"
 #include "machine/machine.h"
 
 namespace {
 
 constexpr uint16_t mode_13h = 0x13;
 
-bool screen_changed = true; // video memory or DAC changed since the last present
-alignas(64) uint8_t video_memory[65536];
-uint32_t dac[256];
+alignas(64) uint8_t video[65536];
+uint32_t dac[256]; // as ARGB pixels
 
 timespec clock_start{};
 
@@ -42,46 +47,44 @@ void sleep_until_tick(int64_t tick) {
 void load_dac(const uint8_t* rgb) {
     for (int i = 0; i < 256; i++)
         dac[i] = dac_entry_to_argb(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
-    screen_changed = true;
+}
+
+// The one way a run ends when there is no display to show it on, or no longer one.
+[[noreturn]] void display_lost(const std::string& why) {
+    std::fprintf(stderr, "ripple: %s\n", why.c_str());
+    dos_exit(10);
+}
+
+void show_frame() {
+    std::string why;
+    if (!desktop::present(video, dac, why))
+        display_lost(why);
 }
 
 } // namespace
 
 namespace desktop {
 
-uint8_t* video_memory_for_writing() {
-    screen_changed = true;
-    return video_memory;
-}
-
-const uint8_t* screen_indices() {
-    return video_memory;
-}
-
-const uint32_t* screen_palette() {
-    return dac;
-}
-
-void mark_screen_changed() {
-    screen_changed = true;
+uint8_t* video_memory() {
+    return video;
 }
 
 } // namespace desktop
 
 void set_video_mode(uint16_t mode) {
     if ((mode & 0xFF) != mode_13h) {
-        desktop::close_display();
+        desktop::close_window();
         return;
     }
-    std::memset(video_memory, 0, sizeof video_memory);
+    std::memset(video, 0, sizeof video);
     uint8_t standard[palette_bytes];
     standard_vga_palette(standard);
     load_dac(standard);
-    if (!desktop::display_open())
-        desktop::open_window();
+    std::string why;
+    if (!desktop::window_open() && !desktop::open_window(why))
+        display_lost(why);
     clock_gettime(CLOCK_MONOTONIC, &clock_start);
-    if (desktop::present_screen()) // the cleared screen, until the first frame
-        screen_changed = false;
+    show_frame(); // the cleared screen, until the first frame
 }
 
 void upload_palette() {
@@ -89,11 +92,10 @@ void upload_palette() {
 }
 
 void wait_retrace() {
-    if (screen_changed && desktop::display_open()) {
+    if (desktop::window_open()) {
         const int64_t deadline =
             retrace_tick_time(next_retrace_tick(nanoseconds_since(clock_start)));
-        if (desktop::present_screen())
-            screen_changed = false;
+        show_frame();
         if (nanoseconds_since(clock_start) > deadline)
             desktop::present_ran_late();
     }

@@ -1,77 +1,33 @@
-// The DOS services on the desktop: memory blocks, messages, exit. The picture file and the
-// bytes of standard output are the system's (system_posix.cpp, system_windows.cpp).
+// The DOS services on the desktop: memory, messages, exit. The picture file and the bytes of
+// standard output are the system's (system_posix.cpp, system_windows.cpp).
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "machine/desktop/desktop.h"
+#include "machine/desktop/display.h"
+#include "machine/desktop/system.h"
+#include "machine/desktop/window.h"
+#include "machine/hosted/blocks.h"
 #include "machine/machine.h"
 
 namespace {
 
-// Every block is a whole 64 KiB, so that no 16-bit offset can reach outside it.
-constexpr size_t block_bytes = 65536;
-constexpr uint16_t largest_request = 4096; // paragraphs in 64 KiB
-
-struct Block {
-    uint16_t segment = 0;
-    uint8_t* memory = nullptr;
-};
-
-// Handles 1000h, 2000h, ... F000h, leaving out A000h, the screen.
-Block blocks[15];
-
-uint16_t handle_for_slot(int slot) {
-    return static_cast<uint16_t>((slot + 1) * 0x1000);
-}
+hosted::BlockTable blocks;
 
 } // namespace
 
-namespace desktop {
-
-void free_all_blocks() {
-    for (Block& block : blocks) {
-        std::free(block.memory);
-        block = Block{};
-    }
-}
-
-} // namespace desktop
-
 uint8_t* segment_memory(uint16_t segment) {
-    if (segment == video_segment)
-        return desktop::video_memory_for_writing();
-    for (const Block& block : blocks)
-        if (block.memory && block.segment == segment)
-            return block.memory;
-    std::fprintf(stderr, "ripple: segment %04Xh is not a block\n", segment);
-    std::abort();
+    return segment == video_segment ? desktop::video_memory() : blocks.memory(segment);
 }
 
 uint16_t dos_allocate(uint16_t paragraphs) {
-    if (paragraphs == 0 || paragraphs > largest_request)
-        return 0;
-    for (int slot = 0; slot < 15; slot++) {
-        const uint16_t segment = handle_for_slot(slot);
-        if (segment == video_segment || blocks[slot].memory)
-            continue;
-        uint8_t* memory = static_cast<uint8_t*>(std::calloc(1, block_bytes));
-        if (!memory)
-            return 0;
-        blocks[slot] = {segment, memory};
-        return segment;
-    }
-    return 0;
+    return blocks.allocate(paragraphs);
 }
 
 void dos_free(uint16_t segment) {
-    for (Block& block : blocks)
-        if (block.memory && block.segment == segment) {
-            std::free(block.memory);
-            block = Block{};
-        }
+    blocks.free(segment);
 }
 
 void dos_write_stdout(const char* text) {
@@ -85,9 +41,10 @@ void dos_write_stdout(const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ripple", line.c_str(), nullptr);
 }
 
+// As DOS does when a process ends, every block still held is given back.
 void dos_exit(uint8_t status) {
-    desktop::close_display();
-    desktop::free_all_blocks();
+    desktop::close_window();
+    blocks.free_all();
     std::fflush(stdout);
     std::exit(status);
 }

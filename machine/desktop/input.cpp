@@ -1,27 +1,25 @@
-// Keyboard port and mouse driver from window-system events.
+// The keyboard port and the mouse driver, from the window system's events; the events about
+// the window itself go on to the window.
 #include <SDL.h>
 
 #include "effect/effect.h"
-#include "machine/desktop/desktop.h"
 #include "machine/desktop/scancodes.h"
+#include "machine/desktop/system.h"
+#include "machine/desktop/window.h"
+#include "machine/hosted/key_port.h"
 #include "machine/machine.h"
 
 namespace {
 
 constexpr uint8_t esc_make_code = 0x01;
 
+hosted::KeyPort key_port;
 bool close_requested = false;
-uint8_t key_port = 0;
 bool alt_enter_held = false; // its Enter is the toggle's, not the program's
 
 bool pointer_moved = false;
 int pointer_x = 0;
 int pointer_y = 0;
-// Where the pointer was when the window opened: the window appearing under it is reported
-// as a motion to there, which is not one.
-bool pointer_start_known = false;
-int pointer_start_x = 0;
-int pointer_start_y = 0;
 
 bool is_enter(SDL_Scancode key) {
     return key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER;
@@ -39,24 +37,28 @@ void on_key(const SDL_KeyboardEvent& event) {
         alt_enter_held = false;
         return;
     }
+    // A held key's repeats bring nothing new: the port reads its make code until it is let go.
+    if (event.repeat)
+        return;
     const KeyPortBytes bytes = key_port_bytes(key);
     const uint8_t byte = event.type == SDL_KEYDOWN ? bytes.down : bytes.up;
     if (byte != 0)
-        key_port = byte;
+        key_port.deliver(byte);
 }
 
-} // namespace
-
-namespace desktop {
-
-void note_pointer_start(int x, int y) {
-    pointer_start_known = true;
-    pointer_start_x = x;
-    pointer_start_y = y;
+// The window appearing under the pointer is reported as a motion to where the pointer was,
+// which is not one.
+void on_pointer_motion(const SDL_MouseMotionEvent& motion) {
+    const desktop::PointerStart start = desktop::pointer_start();
+    if (!pointer_moved && start.known && motion.x == start.x && motion.y == start.y)
+        return;
+    pointer_moved = true;
+    pointer_x = motion.x;
+    pointer_y = motion.y;
 }
 
-void pump_events() {
-    if (!display_open())
+void take_events() {
+    if (!desktop::window_open())
         return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -69,24 +71,19 @@ void pump_events() {
             on_key(event.key);
             break;
         case SDL_MOUSEMOTION:
-            if (!pointer_moved && pointer_start_known && event.motion.x == pointer_start_x &&
-                event.motion.y == pointer_start_y)
-                break;
-            pointer_moved = true;
-            pointer_x = event.motion.x;
-            pointer_y = event.motion.y;
+            on_pointer_motion(event.motion);
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 close_requested = true;
             else
-                on_window_event(event.window);
+                desktop::window_event(event.window);
             break;
         case SDL_RENDER_TARGETS_RESET:
-            on_render_reset(false);
+            desktop::renderer_reset(false);
             break;
         case SDL_RENDER_DEVICE_RESET:
-            on_render_reset(true);
+            desktop::renderer_reset(true);
             break;
         default:
             break;
@@ -94,14 +91,15 @@ void pump_events() {
     }
 }
 
-} // namespace desktop
+} // namespace
 
 // A close request or a stop signal holds Esc down, so the run ends the normal way.
 uint8_t read_key_port() {
-    desktop::pump_events();
+    take_events();
+    const uint8_t byte = key_port.poll();
     if (desktop::stop_requested() || close_requested)
         return esc_make_code;
-    return key_port;
+    return byte;
 }
 
 void read_mouse() {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "machine/desktop/desktop.h"
+#include "machine/desktop/system.h"
 #include "machine/machine.h"
 
 namespace {

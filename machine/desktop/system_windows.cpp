@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "machine/desktop/desktop.h"
+#include "machine/desktop/system.h"
 #include "machine/machine.h"
 
 // Opens only what DOS could open read-write: a regular file without the read-only attribute

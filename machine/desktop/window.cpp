@@ -1,198 +1,55 @@
-// The desktop window that shows the screen: choosing how to draw, the layout in the window,
-// presenting, full screen and back.
+// The desktop window: opening it on a display, choosing how to draw in it, its layout, full
+// screen and back, and handing each frame to the way it draws.
+#include "machine/desktop/window.h"
+
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "app/program.h"
-#include "effect/effect.h"
-#include "machine/desktop/desktop.h"
-#include "machine/desktop/rgb.h"
-#include "machine/desktop/scaler.h"
-#include "machine/machine.h"
-#ifdef RIPPLE_HAVE_ACCEL
-#include "accel/accel.h"
-#endif
+#include "machine/desktop/drawing.h"
+#include "machine/desktop/system.h"
 
 namespace {
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
-// Presents that run past the retrace they were meant for before vsync is turned off: a
-// display slower than 70 Hz would otherwise hold the rings back to its own rate.
-constexpr int vsync_overshoots_allowed = 4;
-
-struct Display {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* screen = nullptr;   // 320 x 200 streaming, drawn with nearest filtering
-    SDL_Texture* upscaled = nullptr; // whole multiple of the screen, drawn with linear filtering
-    int factor = 0;
-    bool render_targets = false;
-    int max_texture_width = 0;
-    int max_texture_height = 0;
-    int window_width = 1;
-    int window_height = 1;
-    int output_width = 1;
+struct Window {
+    SDL_Window* sdl = nullptr;
+    bool on_surface = false; // drawn on the processor, not by a renderer
+    int width = 1;           // in window coordinates
+    int height = 1;
+    int output_width = 1; // in pixels
     int output_height = 1;
     ScreenArea area{0, 0, 1, 1};
     int desktop_width = 640;
     int desktop_height = 480;
     bool full_screen = true;
     bool minimised = false;
-    bool vsync = false;
-    int vsync_overshoots = 0;
-    // Without an accelerated renderer: our own scaling straight into the window's pixels.
-    SDL_Surface* surface = nullptr;
-    bool on_surface = false;
-    bool whole_surface_changed = false; // the bars too, not just the area
-    ScalePlan plan;
+    desktop::PointerStart pointer_start;
+    std::string lost; // why the display is lost, found while the layout was made; else empty
 };
 
-Display display;
-uint32_t screen_pixels[frame_bytes]; // the screen in ARGB, for drawing on the processor
+Window window;
 
-[[noreturn]] void no_display(const char* step) {
-    if (step)
-        std::fprintf(stderr, "ripple: cannot open a display (%s: %s)\n", step, SDL_GetError());
-    else
-        std::fprintf(stderr, "ripple: cannot open a display (%s)\n", SDL_GetError());
-    desktop::close_display();
-    release_blocks();
-    dos_exit(10);
-}
-
-void make_upscaled_texture() {
-    const int factor =
-        upscale_factor(display.area, display.max_texture_width, display.max_texture_height);
-    if (display.upscaled && factor == display.factor)
-        return;
-    if (display.upscaled)
-        SDL_DestroyTexture(display.upscaled);
-    display.upscaled =
-        SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          screen_width * factor, screen_height * factor);
-    // Without it the screen texture is drawn straight to the area, still with nearest
-    // filtering: less even, but the picture stays.
-    if (display.upscaled)
-        SDL_SetTextureScaleMode(display.upscaled, SDL_ScaleModeLinear);
-    display.factor = factor;
-}
-
-// The window's own pixels, when they are 32-bit RGB as our scaling writes them.
-SDL_Surface* rgb_window_surface() {
-    SDL_Surface* surface = SDL_GetWindowSurface(display.window);
-    if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
-        surface->format->Gmask != 0x00FF00u || surface->format->Bmask != 0x0000FFu)
-        return nullptr;
-    return surface;
-}
-
-void update_surface_layout() {
-    display.surface = rgb_window_surface();
-    if (!display.surface) {
-        std::fprintf(stderr, "ripple: the window's pixels are gone (%s)\n", SDL_GetError());
-        desktop::close_display();
-        release_blocks();
-        dos_exit(10);
-    }
-    display.output_width = display.surface->w;
-    display.output_height = display.surface->h;
-    display.area = screen_area(display.output_width, display.output_height);
-    display.plan = plan_scaling(display.area, upscale_factor(display.area, 0, 0));
-    SDL_FillRect(display.surface, nullptr, 0); // the bars
-    display.whole_surface_changed = true;
-    desktop::mark_screen_changed();
-}
-
+// Sizes and area after the window changed; what that leaves to draw, the next frame draws.
 void update_layout() {
-    SDL_GetWindowSize(display.window, &display.window_width, &display.window_height);
-    if (display.on_surface) {
-        update_surface_layout();
-        return;
-    }
-    if (SDL_GetRendererOutputSize(display.renderer, &display.output_width,
-                                  &display.output_height) != 0) {
-        display.output_width = display.window_width;
-        display.output_height = display.window_height;
-    }
-    display.area = screen_area(display.output_width, display.output_height);
-    if (display.render_targets)
-        make_upscaled_texture();
-    desktop::mark_screen_changed();
-}
-
-bool make_screen_texture() {
-    display.screen = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
-    if (!display.screen)
-        return false;
-    SDL_SetTextureScaleMode(display.screen, SDL_ScaleModeNearest);
-    return true;
-}
-
-// The fastest conversion this build has; every one gives the same pixels.
-void to_pixels(const uint8_t* indices, uint32_t* out, size_t count) {
-#ifdef RIPPLE_HAVE_ACCEL
-    fast_indices_to_rgb(indices, desktop::screen_palette(), out, count);
-#else
-    indices_to_rgb(indices, desktop::screen_palette(), out, count);
-#endif
-}
-
-void fill_screen_texture() {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(display.screen, nullptr, &pixels, &pitch) != 0)
-        return;
-    if (pitch == screen_width * 4) {
-        to_pixels(desktop::screen_indices(), static_cast<uint32_t*>(pixels), frame_bytes);
+    SDL_GetWindowSize(window.sdl, &window.width, &window.height);
+    if (window.on_surface) {
+        if (!desktop::on_surface::refresh(window.sdl, window.output_width, window.output_height,
+                                          window.lost))
+            return;
     } else {
-        for (int y = 0; y < screen_height; y++)
-            to_pixels(desktop::screen_indices() + y * screen_width,
-                      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
-                      screen_width);
+        desktop::on_renderer::output_size(window.sdl, window.output_width, window.output_height);
     }
-    SDL_UnlockTexture(display.screen);
+    window.area = screen_area(window.output_width, window.output_height);
+    if (window.on_surface)
+        desktop::on_surface::set_area(window.area);
+    else
+        desktop::on_renderer::set_area(window.area);
 }
 
-void present_on_surface() {
-    to_pixels(desktop::screen_indices(), screen_pixels, frame_bytes);
-    SDL_Surface* surface = display.surface;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        return;
-    scale_screen(screen_pixels, display.plan, static_cast<uint32_t*>(surface->pixels),
-                 static_cast<size_t>(surface->pitch) / 4);
-    if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
-    if (display.whole_surface_changed) {
-        SDL_UpdateWindowSurface(display.window);
-        display.whole_surface_changed = false;
-    } else {
-        const SDL_Rect area{display.area.x, display.area.y, display.area.width,
-                            display.area.height};
-        SDL_UpdateWindowSurfaceRects(display.window, &area, 1);
-    }
-}
-
-void present() {
-    if (display.on_surface) {
-        present_on_surface();
-        return;
-    }
-    fill_screen_texture();
-    SDL_Texture* source = display.screen;
-    if (display.upscaled && SDL_SetRenderTarget(display.renderer, display.upscaled) == 0) {
-        SDL_RenderCopy(display.renderer, display.screen, nullptr, nullptr);
-        SDL_SetRenderTarget(display.renderer, nullptr);
-        source = display.upscaled;
-    }
-    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(display.renderer);
-    const SDL_Rect area{display.area.x, display.area.y, display.area.width, display.area.height};
-    SDL_RenderCopy(display.renderer, source, nullptr, &area);
-    SDL_RenderPresent(display.renderer);
+bool cannot_open(std::string& why, const char* step) {
+    why = std::string("cannot open a display (") + step + ": " + SDL_GetError() + ")";
+    return false;
 }
 
 // An OpenGL renderer whose driver rasterises on the processor (as on a virtual X server) is
@@ -213,6 +70,34 @@ bool renders_on_the_processor(SDL_Renderer* renderer) {
         if (std::strstr(name, software))
             return true;
     return false;
+}
+
+// How to draw: a renderer on the GPU where there is one; else straight into the window
+// system's own buffer, as a texture in between would be drawn by the same software
+// rasteriser again; else SDL's software renderer. False, with why set, when none works.
+bool choose_drawing(bool want_vsync, std::string& why) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(
+        window.sdl, -1, SDL_RENDERER_ACCELERATED | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    if (renderer && renders_on_the_processor(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (!renderer) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (desktop::on_surface::usable(window.sdl)) {
+            window.on_surface = true;
+            return true;
+        }
+        renderer = SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer)
+        return cannot_open(why, "SDL_CreateRenderer");
+    if (!desktop::on_renderer::start(renderer, why)) {
+        desktop::on_renderer::stop();
+        why = "cannot open a display (" + why + ")";
+        return false;
+    }
+    return true;
 }
 
 // Some video drivers show nothing: taking one of those for a display would run the demo
@@ -253,94 +138,72 @@ bool start_video() {
 
 namespace desktop {
 
-bool display_open() {
-    return display.window != nullptr;
+bool window_open() {
+    return window.sdl != nullptr;
 }
 
-void open_window() {
-    desktop::install_stop_signals();
+bool open_window(std::string& why) {
+    install_stop_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the stop signals are ours
-    if (!start_video())
-        no_display(nullptr);
+    if (!start_video()) {
+        why = std::string("cannot open a display (") + SDL_GetError() + ")";
+        return false;
+    }
     SDL_DisplayMode desktop_mode;
     if (SDL_GetDesktopDisplayMode(0, &desktop_mode) != 0)
-        no_display("SDL_GetDesktopDisplayMode");
-    display = Display{};
-    display.desktop_width = desktop_mode.w;
-    display.desktop_height = desktop_mode.h;
+        return cannot_open(why, "SDL_GetDesktopDisplayMode");
+    window = Window{};
+    window.desktop_width = desktop_mode.w;
+    window.desktop_height = desktop_mode.h;
     // Created at the desktop's size, so that it covers the screen even with no window
     // manager to obey the full-screen request.
     // Made ready for OpenGL from the start where it can be, since an OpenGL renderer would
     // otherwise destroy the window and make a new one.
     const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
-    display.window = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      desktop_mode.w, desktop_mode.h, flags | SDL_WINDOW_OPENGL);
-    if (!display.window)
-        display.window = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          desktop_mode.w, desktop_mode.h, flags);
-    if (!display.window)
-        no_display("SDL_CreateWindow");
+    window.sdl = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  desktop_mode.w, desktop_mode.h, flags | SDL_WINDOW_OPENGL);
+    if (!window.sdl)
+        window.sdl = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      desktop_mode.w, desktop_mode.h, flags);
+    if (!window.sdl)
+        return cannot_open(why, "SDL_CreateWindow");
     int pointer_x, pointer_y, window_x, window_y;
     SDL_GetGlobalMouseState(&pointer_x, &pointer_y);
-    SDL_GetWindowPosition(display.window, &window_x, &window_y);
-    desktop::note_pointer_start(pointer_x - window_x, pointer_y - window_y);
-
-    const bool want_vsync = desktop_mode.refresh_rate > 0;
-    display.renderer =
-        SDL_CreateRenderer(display.window, -1,
-                           SDL_RENDERER_ACCELERATED | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-    if (display.renderer && renders_on_the_processor(display.renderer)) {
-        SDL_DestroyRenderer(display.renderer);
-        display.renderer = nullptr;
-    }
-    if (!display.renderer) {
-        // Straight to the window system's own buffer: a texture in between would be drawn
-        // by the same software rasteriser again.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (rgb_window_surface()) {
-            display.on_surface = true;
-            SDL_ShowCursor(SDL_DISABLE);
-            update_layout();
-            return;
-        }
-        display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!display.renderer)
-        no_display("SDL_CreateRenderer");
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(display.renderer, &info) != 0)
-        no_display("SDL_GetRendererInfo");
-    display.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    if (display.vsync && (info.flags & SDL_RENDERER_SOFTWARE)) {
-        SDL_RenderSetVSync(display.renderer, 0);
-        display.vsync = false;
-    }
-    display.render_targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    display.max_texture_width = info.max_texture_width;
-    display.max_texture_height = info.max_texture_height;
-    if (!make_screen_texture())
-        no_display("SDL_CreateTexture");
+    SDL_GetWindowPosition(window.sdl, &window_x, &window_y);
+    window.pointer_start = {true, pointer_x - window_x, pointer_y - window_y};
+    if (!choose_drawing(desktop_mode.refresh_rate > 0, why))
+        return false;
     SDL_ShowCursor(SDL_DISABLE);
     update_layout();
-}
-
-bool present_screen() {
-    if (!display.window || display.minimised ||
-        (SDL_GetWindowFlags(display.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+    if (!window.lost.empty()) {
+        why = window.lost;
         return false;
-    present();
+    }
     return true;
 }
 
-void present_ran_late() {
-    if (display.vsync && ++display.vsync_overshoots >= vsync_overshoots_allowed) {
-        SDL_RenderSetVSync(display.renderer, 0);
-        display.vsync = false;
+bool present(const uint8_t* indices, const uint32_t* palette, std::string& why) {
+    if (!window.lost.empty()) {
+        why = window.lost;
+        return false;
     }
+    if (!window.sdl || window.minimised ||
+        (SDL_GetWindowFlags(window.sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+        return true;
+    if (window.on_surface) {
+        on_surface::draw(window.sdl, indices, palette);
+        return true;
+    }
+    return on_renderer::draw(indices, palette, why);
 }
 
-void on_window_event(const SDL_WindowEvent& event) {
-    if (!display.window)
+void present_ran_late() {
+    if (!window.on_surface)
+        on_renderer::ran_late();
+}
+
+void window_event(const SDL_WindowEvent& event) {
+    if (!window.sdl)
         return;
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -348,87 +211,73 @@ void on_window_event(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
-        display.minimised = true;
+        window.minimised = true;
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
-        display.minimised = false;
-        mark_screen_changed();
+        window.minimised = false;
         break;
     case SDL_WINDOWEVENT_EXPOSED:
-        mark_screen_changed();
-        display.whole_surface_changed = true;
+        if (window.on_surface)
+            on_surface::exposed();
         break;
     default:
         break;
     }
 }
 
-void on_render_reset(bool device_lost) {
-    if (!display.window || display.on_surface)
+void renderer_reset(bool device_lost) {
+    if (!window.sdl || window.on_surface)
         return;
-    if (device_lost) { // every texture is gone
-        if (display.upscaled)
-            SDL_DestroyTexture(display.upscaled);
-        display.upscaled = nullptr;
-        if (display.screen)
-            SDL_DestroyTexture(display.screen);
-        display.screen = nullptr;
-        if (!make_screen_texture()) {
-            std::fprintf(stderr, "ripple: the display was lost (%s)\n", SDL_GetError());
-            close_display();
-            release_blocks();
-            dos_exit(10);
-        }
-    }
+    on_renderer::reset(device_lost);
     update_layout();
 }
 
 void toggle_full_screen() {
-    if (!display.window)
+    if (!window.sdl)
         return;
-    if (display.full_screen) {
+    if (window.full_screen) {
         // A window of a whole multiple of 320 x 240 that takes about half the desktop.
         int factor = 1;
-        while (320 * (factor + 1) <= display.desktop_width * 3 / 4 &&
-               240 * (factor + 1) <= display.desktop_height * 3 / 4)
+        while (320 * (factor + 1) <= window.desktop_width * 3 / 4 &&
+               240 * (factor + 1) <= window.desktop_height * 3 / 4)
             factor++;
-        SDL_SetWindowFullscreen(display.window, 0);
-        SDL_SetWindowResizable(display.window, SDL_TRUE);
-        SDL_SetWindowSize(display.window, 320 * factor, 240 * factor);
-        SDL_SetWindowPosition(display.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        display.full_screen = false;
+        SDL_SetWindowFullscreen(window.sdl, 0);
+        SDL_SetWindowResizable(window.sdl, SDL_TRUE);
+        SDL_SetWindowSize(window.sdl, 320 * factor, 240 * factor);
+        SDL_SetWindowPosition(window.sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        window.full_screen = false;
     } else {
         // Cover the display first: with no window manager the request alone does nothing.
         SDL_Rect bounds;
-        const int index = SDL_GetWindowDisplayIndex(display.window);
+        const int index = SDL_GetWindowDisplayIndex(window.sdl);
         if (index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0) {
-            SDL_SetWindowPosition(display.window, bounds.x, bounds.y);
-            SDL_SetWindowSize(display.window, bounds.w, bounds.h);
+            SDL_SetWindowPosition(window.sdl, bounds.x, bounds.y);
+            SDL_SetWindowSize(window.sdl, bounds.w, bounds.h);
         }
-        SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        display.full_screen = true;
+        SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        window.full_screen = true;
     }
     update_layout();
 }
 
-MouseUnits pointer_units(int x, int y) {
-    const double scale_x = static_cast<double>(display.output_width) / display.window_width;
-    const double scale_y = static_cast<double>(display.output_height) / display.window_height;
-    return mouse_units((x + 0.5) * scale_x, (y + 0.5) * scale_y, display.area);
+PointerStart pointer_start() {
+    return window.pointer_start;
 }
 
-void close_display() {
-    if (display.upscaled)
-        SDL_DestroyTexture(display.upscaled);
-    if (display.screen)
-        SDL_DestroyTexture(display.screen);
-    if (display.renderer)
-        SDL_DestroyRenderer(display.renderer);
-    if (display.window)
-        SDL_DestroyWindow(display.window);
-    display = Display{};
+MouseUnits pointer_units(int x, int y) {
+    const double scale_x = static_cast<double>(window.output_width) / window.width;
+    const double scale_y = static_cast<double>(window.output_height) / window.height;
+    return mouse_units((x + 0.5) * scale_x, (y + 0.5) * scale_y, window.area);
+}
+
+void close_window() {
+    on_renderer::stop();
+    on_surface::stop();
+    if (window.sdl)
+        SDL_DestroyWindow(window.sdl);
+    window = Window{};
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
