@@ -1,13 +1,12 @@
 #include "machine/scripted/scripted.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/program.h"
 #include "effect/effect.h"
+#include "machine/hosted/blocks.h"
 #include "machine/machine.h"
 
 namespace {
@@ -16,17 +15,10 @@ struct Exit {
     uint8_t status;
 };
 
-struct Block {
-    uint16_t segment;
-    std::unique_ptr<uint8_t[]> memory;
-};
-
 struct Machine {
     const scripted::Script* script = nullptr;
     scripted::Run* run = nullptr;
-    std::vector<Block> blocks;
     int allocations = 0;
-    uint16_t next_segment = 0x1000;
     std::unique_ptr<uint8_t[]> video;
     uint64_t key_polls = 0;
     uint64_t mouse_reads = 0;
@@ -35,6 +27,7 @@ struct Machine {
 };
 
 Machine machine;
+hosted::BlockTable blocks;
 
 scripted::Event event(scripted::Call call, uint32_t value = 0, uint32_t segment = 0,
                       std::string text = {}, std::vector<uint8_t> data = {}) {
@@ -89,7 +82,7 @@ Run run(const scripted::Script& script) {
     } catch (const Exit& exit) {
         result.exit_status = exit.status;
     }
-    machine.blocks.clear();
+    blocks.free_all(); // as DOS does when a process ends
     machine.script = nullptr;
     machine.run = nullptr;
     return result;
@@ -140,30 +133,20 @@ void read_mouse() {
 }
 
 uint8_t* segment_memory(uint16_t segment) {
-    if (segment == video_segment)
-        return machine.video.get();
-    for (const Block& block : machine.blocks)
-        if (block.segment == segment)
-            return block.memory.get();
-    std::fprintf(stderr, "scripted machine: segment %04Xh is not a block\n", segment);
-    std::abort();
+    return segment == video_segment ? machine.video.get() : blocks.memory(segment);
 }
 
 uint16_t dos_allocate(uint16_t paragraphs) {
     const int nth = ++machine.allocations;
-    uint16_t segment = 0;
-    if (nth != machine.script->refuse_allocation) {
-        segment = machine.next_segment;
-        machine.next_segment = static_cast<uint16_t>(machine.next_segment + 0x1000);
-        machine.blocks.push_back({segment, std::make_unique<uint8_t[]>(65536)}); // zeroed
-    }
+    const uint16_t segment =
+        nth == machine.script->refuse_allocation ? 0 : blocks.allocate(paragraphs);
     log(event(Call::allocate, paragraphs, segment));
     return segment;
 }
 
 void dos_free(uint16_t segment) {
     log(event(Call::free, 0, segment));
-    // The memory stays reachable until the run ends, as it would under DOS.
+    blocks.free(segment);
 }
 
 bool dos_open_read_write(const char* name, uint16_t* handle) {
