@@ -1,6 +1,7 @@
 // The browser build in Debian's chromium: the canvas shows exactly the frames that
-// ripple-tool render makes for the pointer's position, Esc ends the run with status 0, a
-// missing picture ends it with the message and status 10, and restarts work. Every site is
+// ripple-tool render makes for the pointer's position, Esc ends the run with status 0 (a tap
+// however short, and not a key held from before the run), a missing picture ends it with the
+// message and status 10, and restarts work. Every site is
 // served from a sub-folder, as a static host may; opened as a file, the page says why not.
 //   RIPPLE_WEB_BUILD  folder of the browser build or of the unzipped bundle (default
 //                     build-web); its own picture runs with the folder served from its parent
@@ -224,6 +225,40 @@ test('Esc ends the run on an empty text screen with status 0; Enter runs it agai
     await page.keyboard.press('Enter');
     await running(page);
     await wait_for_frame(page, centre);
+    await page.context().close();
+});
+
+test('a tap whose press and release come in one task ends the run, every time', async () => {
+    const page = await open_page(with_picture.url);
+    for (let run = 1; run <= 4; run++) {
+        await wait_for_frame(page, centre);
+        await page.evaluate(() => {
+            for (const type of ['keydown', 'keyup'])
+                window.dispatchEvent(new KeyboardEvent(type, { code: 'Escape', key: 'Escape' }));
+        });
+        assert.equal((await exit_status(page)).status, '0', `run ${run}`);
+        await page.keyboard.press('Enter');
+        await running(page);
+    }
+    await page.context().close();
+});
+
+test('a run started while Esc is still held goes on until Esc is pressed again', async () => {
+    const page = await open_page(with_picture.url);
+    await wait_for_frame(page, centre);
+    await page.keyboard.down('Escape');
+    assert.equal((await exit_status(page)).status, '0');
+    await page.click('#restart');
+    await page.mouse.move(640, 480); // back to the centre, from the button
+    await running(page);
+    await page.keyboard.down('Escape'); // the held key's auto-repeat
+    const first = await wait_for_frame(page, centre);
+    await wait_for_frame(page, centre, first);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
+    await page.keyboard.up('Escape');
+    await page.keyboard.down('Escape');
+    assert.equal((await exit_status(page)).status, '0');
+    await page.keyboard.up('Escape');
     await page.context().close();
 });
 

@@ -1,8 +1,8 @@
-// The page's own logic, without a browser: scan codes, pointer mapping, retrace clock,
-// text screen.
+// The page's own logic, without a browser: scan codes, the keyboard's bytes, pointer mapping,
+// retrace clock, text screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { scan_code, mouse_position } from '../../machine/web/page/input.js';
+import { KeyboardBytes, scan_code, mouse_position } from '../../machine/web/page/input.js';
 import { RetraceClock, retrace_hz } from '../../machine/web/page/retrace_clock.js';
 import { TextScreen } from '../../machine/web/page/text_screen.js';
 
@@ -34,6 +34,50 @@ test('no two keys of the main block share a make code', () => {
     const codes = main_block.map((code) => scan_code(code, true));
     assert.equal(new Set(codes).size, codes.length);
     assert.ok(codes.every((c) => c >= 0x01 && c < 0x80));
+});
+
+// Each case: the key events ([code, down, repeat] or 'blur') and the bytes the port then takes.
+test('the keyboard delivers every press and release in order, repeats and unknown keys not', () => {
+    const cases = [
+        ['a tap', [['Escape', true, false], ['Escape', false, false]], [0x01, 0x81]],
+        ['a held key repeating', [['KeyA', true, false], ['KeyA', true, true], ['KeyA', true, true]],
+         [0x1e]],
+        ['a key a PC lacks', [['MediaPlayPause', true, false], ['KeyB', true, false]], [0x30]],
+        ['focus lost while a key is held', [['KeyA', true, false], 'blur'], [0x1e, 0x00]],
+        ['two keys overlapping', [['KeyA', true, false], ['KeyS', true, false],
+                                  ['KeyA', false, false], ['KeyS', false, false]],
+         [0x1e, 0x1f, 0x9e, 0x9f]],
+    ];
+    for (const [what, events, bytes] of cases) {
+        const keyboard = new KeyboardBytes();
+        for (const event of events) {
+            if (event === 'blur')
+                keyboard.let_go();
+            else
+                keyboard.key(...event);
+        }
+        const taken = [];
+        for (let byte; (byte = keyboard.take()) >= 0;)
+            taken.push(byte);
+        assert.deepEqual(taken, bytes, what);
+    }
+});
+
+test('a new run takes nothing from before it; past the port\'s room the oldest bytes go', () => {
+    const keyboard = new KeyboardBytes();
+    keyboard.key('Escape', true, false);
+    keyboard.clear();
+    assert.equal(keyboard.take(), -1);
+    const keys = ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT', 'KeyY', 'KeyU', 'KeyI', 'KeyO', 'KeyP'];
+    for (const code of keys) {
+        keyboard.key(code, true, false);
+        keyboard.key(code, false, false);
+    }
+    const taken = [];
+    for (let byte; (byte = keyboard.take()) >= 0;)
+        taken.push(byte);
+    assert.equal(taken.length, KeyboardBytes.most_waiting);
+    assert.deepEqual(taken.slice(-2), [0x19, 0x99]); // the last key, P, down and up
 });
 
 test('pointer positions map to 0..639 x 0..199 over the screen and are held at its edges', () => {

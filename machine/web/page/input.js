@@ -46,3 +46,44 @@ export function mouse_position(client_x, client_y, rect) {
         y: clamp(((client_y - rect.top) / rect.height) * 200, 199),
     };
 }
+
+// The bytes the keyboard delivered that the program's keyboard port has not taken yet, oldest
+// first; the port (machine/hosted/key_port.h, in the program) queues them for its polls.
+export class KeyboardBytes {
+    // As many as the port keeps: with more, the oldest make room.
+    static most_waiting = 16;
+
+    constructor() {
+        this.waiting = [];
+    }
+
+    // A key going down or up. A held key's auto-repeat brings nothing new (the port reads its
+    // make code until it is let go), and a key a PC keyboard lacks sends nothing.
+    key(code, down, repeat) {
+        const byte = scan_code(code, down);
+        if (byte !== undefined && !repeat)
+            this.deliver(byte);
+    }
+
+    // The page lost the keyboard, and with it the keys' releases: once the bytes before this
+    // are taken, the port reads 00h, as at a start, and no key stays held.
+    let_go() {
+        this.deliver(0);
+    }
+
+    // The next byte, or -1 when none is waiting.
+    take() {
+        return this.waiting.length ? this.waiting.shift() : -1;
+    }
+
+    // A new run: nothing from before it reaches its port.
+    clear() {
+        this.waiting = [];
+    }
+
+    deliver(byte) {
+        if (this.waiting.length === KeyboardBytes.most_waiting)
+            this.waiting.shift();
+        this.waiting.push(byte);
+    }
+}

@@ -1,6 +1,6 @@
 // The page around the program: one fresh wasm instance per run, the canvas and the text
 // screen it draws on, the keyboard and pointer it reads, and restarts.
-import { scan_code, mouse_position } from './input.js';
+import { KeyboardBytes, mouse_position, scan_code } from './input.js';
 import { RetraceClock } from './retrace_clock.js';
 import { TextScreen } from './text_screen.js';
 
@@ -12,9 +12,11 @@ const text = document.getElementById('text');
 const controls = document.getElementById('controls');
 const notice = document.getElementById('notice');
 
-// The keyboard controller and the mouse driver belong to the machine, not to one run: they
-// keep their state across restarts. The mouse starts at the centre of the screen.
-const input = { scan_code: 0, mouse_x: 320, mouse_y: 100 };
+// The mouse driver belongs to the machine, not to one run: it keeps its position across
+// restarts, and starts at the centre of the screen. The keyboard's bytes wait here until the
+// run's keyboard port takes them; each run starts with none.
+const input = { mouse_x: 320, mouse_y: 100 };
+const keyboard = new KeyboardBytes();
 
 let wasm_binary = null;
 let picture = null; // contents of piccy.raw for the next run; null: there is none
@@ -47,6 +49,10 @@ class Run {
         }
         this.screen.clear();
         text.textContent = this.screen.toString();
+    }
+
+    take_key_byte() {
+        return keyboard.take();
     }
 
     write_text(message) {
@@ -128,6 +134,7 @@ function start() {
         current.abandon();
     const run = new Run();
     current = run;
+    keyboard.clear();
     delete document.body.dataset.exitStatus;
     controls.hidden = true;
     tell('');
@@ -156,9 +163,7 @@ function running() {
 }
 
 window.addEventListener('keydown', (event) => {
-    const code = scan_code(event.code, true);
-    if (code !== undefined)
-        input.scan_code = code;
+    keyboard.key(event.code, true, event.repeat);
     if (!running()) {
         if (event.code === 'Enter' || event.code === 'NumpadEnter') {
             event.preventDefault();
@@ -167,15 +172,13 @@ window.addEventListener('keydown', (event) => {
         return;
     }
     // Keys go to the program, except those that work the browser itself.
-    if (code !== undefined && !event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.code))
+    if (scan_code(event.code, true) !== undefined && !event.ctrlKey && !event.metaKey &&
+        !/^F\d+$/.test(event.code))
         event.preventDefault();
 });
 
-window.addEventListener('keyup', (event) => {
-    const code = scan_code(event.code, false);
-    if (code !== undefined)
-        input.scan_code = code;
-});
+window.addEventListener('keyup', (event) => keyboard.key(event.code, false, false));
+window.addEventListener('blur', () => keyboard.let_go());
 
 function follow_pointer(event) {
     const at = mouse_position(event.clientX, event.clientY, display.getBoundingClientRect());
