@@ -114,8 +114,7 @@ uint8_t read_key_port() {
         if (!write_whole(frames_handle, segment_memory(video_segment), frame_bytes)) {
             set_video_mode(0x03);
             print_format("RIPREC: cannot write %s (disk full?)\r\n", frames_temporary);
-            release_blocks();
-            dos_exit(1);
+            dos_exit(1); // DOS gives back the blocks as the process ends
         }
         passes_done++;
     }
