@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "machine/hosted/dac.h"
 #include "tests/child_process.h"
 
 using namespace std::chrono_literals;
@@ -112,10 +114,6 @@ class XServer {
     pid_t pid_ = -1;
     std::string display_;
 };
-
-uint32_t widen(uint8_t v) {
-    return static_cast<uint32_t>((v & 63) << 2 | (v & 63) >> 4);
-}
 
 // A picture whose neighbouring pixels differ, so that any displacement shows, and whose
 // palette has no black entry, so that the bars around the screen stand apart.
@@ -240,7 +238,8 @@ int matching_frame(const Screenshot& shot, const Area& area, const std::vector<u
     uint32_t colour[256];
     for (int i = 0; i < 256; i++) {
         const uint8_t* p = &picture[frame_size + i * 3];
-        colour[i] = widen(p[0]) << 16 | widen(p[1]) << 8 | widen(p[2]);
+        colour[i] =
+            uint32_t{dac_level(p[0])} << 16 | uint32_t{dac_level(p[1])} << 8 | dac_level(p[2]);
     }
     std::vector<uint32_t> seen(frame_size);
     for (int row = 0; row < 200; row++)
@@ -356,11 +355,15 @@ class Desktop : public ::testing::Test {
     }
     // A run of the demo in dir on its own X server of 1000 x 600: the 4:3 screen is then
     // 800 x 600 at x = 100, three screen pixels down for every one, 2.5 across.
-    void start_on_x(int pointer_x = 500, int pointer_y = 300) {
+    void start_on_x(int pointer_x = 500, int pointer_y = 300,
+                    const std::map<std::string, std::string>& env = {}) {
         x = std::make_unique<XServer>(1000, 600, dir.path() / "xvfb.log");
         ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
         xdotool(x->display(), {"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)});
-        demo = std::make_unique<Child>(demo_launch(dir.path(), x->display()));
+        Launch launch = demo_launch(dir.path(), x->display());
+        for (const auto& [name, value] : env)
+            launch.env[name] = value;
+        demo = std::make_unique<Child>(launch);
         ASSERT_TRUE(demo->started());
         ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
     }
@@ -428,8 +431,57 @@ TEST_F(Desktop, ShowsTheScriptedMachinesFramesAroundThePointerAndEndsOnEsc) {
     expect_normal_end(pressed);
 }
 
+// SDL names its software renderer "software": asked for by name, it is taken for the window
+// as a GPU's renderer would be, where under Xvfb the demo otherwise draws on the window's
+// surface. So the screen texture, its widening into a target texture, the filtered copy to
+// the area and the textures made again for another layout are what show these frames.
+TEST_F(Desktop, ThroughARendererTheSameFramesShowAndFollowTheLayout) {
+    const fs::path pic = dir.path() / "piccy.raw";
+    const std::vector<uint8_t> centre = scripted_frames(pic, dir.path() / "c.raw", 320, 100);
+    const std::vector<uint8_t> at_200_100 = scripted_frames(pic, dir.path() / "a.raw", 200, 100);
+    ASSERT_EQ(centre.size(), 256u * frame_size);
+    ASSERT_EQ(at_200_100.size(), 256u * frame_size);
+    start_on_x(700, 500, {{"SDL_RENDER_DRIVER", "software"}});
+    const Area area{100, 0, 800, 600};
+    Screenshot shot;
+    EXPECT_GE(wait_for_frame(area, centre, &shot), 0) << "no frame of the pointer at 320,100";
+    xdotool(x->display(), {"mousemove", "350", "300"});
+    EXPECT_GE(wait_for_frame(area, at_200_100, &shot), 0) << "no frame of the pointer at 200,100";
+    for (int y = 0; y < shot.height; y++)
+        for (int x : {0, 99, 900, 999})
+            ASSERT_EQ(shot.at(x, y), 0u) << "bar pixel " << x << "," << y;
+    // A window of 320 x 240 widens the screen by 2, full screen by 3 again.
+    const std::string window = ripple_window(x->display());
+    tap(x->display(), "alt+Return");
+    EXPECT_EQ(wait_for_geometry(x->display(), window, "320x240"), "320x240");
+    tap(x->display(), "alt+Return");
+    EXPECT_EQ(wait_for_geometry(x->display(), window, "1000x600"), "1000x600");
+    xdotool(x->display(), {"mousemove", "350", "300"});
+    EXPECT_GE(wait_for_frame(area, at_200_100, &shot), 0) << "no frame after the layout changed";
+    const auto pressed = std::chrono::steady_clock::now();
+    tap(x->display(), "Escape");
+    expect_normal_end(pressed);
+}
+
+// A press and release that both come between two polls of the keyboard port, as automation,
+// remote desktops and a slow frame give them: the port hands out both bytes in turn.
+TEST_F(Desktop, AnEscTapOfNoLengthEndsTheRunEveryTime) {
+    const std::vector<uint8_t> centre =
+        scripted_frames(dir.path() / "piccy.raw", dir.path() / "c.raw", 320, 100);
+    ASSERT_EQ(centre.size(), 256u * frame_size);
+    for (int run = 1; run <= 5; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        start_on_x();
+        Screenshot shot;
+        ASSERT_GE(wait_for_frame({100, 0, 800, 600}, centre, &shot), 0) << "not drawing yet";
+        const auto pressed = std::chrono::steady_clock::now();
+        xdotool(x->display(), {"key", "--delay", "0", "Escape"});
+        expect_normal_end(pressed);
+    }
+}
+
 TEST_F(Desktop, StopSignalsEndTheRunNormally) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         start_on_x();
         std::this_thread::sleep_for(200ms); // well inside the frame loop
