@@ -172,6 +172,22 @@ TEST_F(ToolExport, SampleUsesTheWholePalette) {
     EXPECT_EQ(tool("sample --bogus"), 2);
 }
 
+// The bundled picture is what the sample command draws, to the byte: the scene, the quantiser
+// and the file writer together make it again.
+TEST_F(ToolExport, SampleDrawsTheBundledPictureByteForByte) {
+    std::ifstream in(RIPPLE_SOURCE_DIR "/assets/piccy.raw", std::ios::binary);
+    const std::vector<uint8_t> bundled{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bundled.size(), 64768u);
+    ASSERT_EQ(tool("sample"), 0) << err;
+    const std::vector<uint8_t> drawn = read("piccy.raw");
+    ASSERT_EQ(drawn.size(), bundled.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); i++)
+        differing += drawn[i] != bundled[i];
+    EXPECT_EQ(differing, 0u) << "bytes differ from assets/piccy.raw";
+}
+
 TEST_F(ToolExport, BundledPictureIsComplete) {
     std::ifstream in(RIPPLE_SOURCE_DIR "/assets/piccy.raw", std::ios::binary);
     expect_full_picture({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
