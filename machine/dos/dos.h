@@ -24,6 +24,15 @@ uint16_t dos_write(uint16_t handle, const void* source, uint16_t count); // byte
 void dos_delete(const char* name);
 bool dos_rename(const char* from, const char* to);
 
+// Returns at the start of the next vertical retrace (each program's wait_retrace).
+void wait_for_retrace_start();
+
+// A clock of PIT ticks (1,193,182 a second), for timing (pit_clock.cpp). While it runs, PIT
+// channel 0 counts in the rate generator mode; stop it before the program ends.
+void start_pit_clock();
+void stop_pit_clock();
+uint32_t pit_clock_ticks();
+
 // Formatted text on standard output: %s, %u (unsigned), %c and %% only.
 void print_format(const char* format, ...);
 

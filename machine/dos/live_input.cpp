@@ -1,4 +1,4 @@
-// RIPPLE.EXE: the demo with the real keyboard controller and mouse driver.
+// RIPPLE.EXE: the demo with the real keyboard controller, mouse driver and retrace.
 #include "app/program.h"
 #include "effect/effect.h"
 #include "machine/dos/dos.h"
@@ -46,6 +46,10 @@ void read_mouse() {
                  : "bx", "cc", "memory");
     mouse_x = cx;
     mouse_y = dx;
+}
+
+void wait_retrace() {
+    wait_for_retrace_start();
 }
 
 uint8_t before_exit(uint8_t status) {

@@ -2,7 +2,8 @@
 // tail "N X,Y [X,Y ...]" gives the number of passes and the mouse position of each pass (the
 // last one repeats); no key is needed. The video memory after each pass goes to FRAMES.BIN
 // (N x 64,000 bytes) and the wave table to WAVE.BIN (256 bytes). Both appear only when the
-// run ends normally: they are written under temporary names and renamed at the end.
+// run ends normally: they are written under temporary names and renamed at the end. It then
+// prints how long the frames took, in PIT ticks (1,193,182 a second), for measurements.
 #include "app/program.h"
 #include "effect/effect.h"
 #include "machine/dos/dos.h"
@@ -30,6 +31,21 @@ uint16_t path_length;
 bool pass_open;
 bool frames_open;
 uint16_t frames_handle;
+bool clock_running;
+
+// A frame's work is what lies between the end of one wait for the retrace and the start of
+// the next (rendering, input, the height field), less the writing of the frame to the file.
+// The span runs from the end of the first wait to the end of the last. The sums wrap after
+// an hour.
+struct Timing {
+    uint16_t waits;
+    uint32_t first_wait_end;
+    uint32_t last_wait_end;
+    uint32_t writing; // since the last wait
+    uint32_t work;    // of every frame
+    uint32_t most_work;
+};
+Timing timing;
 
 [[noreturn]] void usage(const char* why) {
     print_format("RIPREC: %s\r\nusage: RIPREC N X,Y [X,Y ...]\r\n", why);
@@ -106,16 +122,42 @@ bool write_wave_table() {
     return written && replace_file(wave_temporary, wave_name);
 }
 
+void print_timing() {
+    if (timing.waits < 2)
+        return;
+    print_format("RIPREC timing in PIT ticks: frames=%u work=%u most=%u span=%u\r\n",
+                 static_cast<unsigned>(timing.waits - 1), timing.work, timing.most_work,
+                 timing.last_wait_end - timing.first_wait_end);
+}
+
 } // namespace
+
+void wait_retrace() {
+    const uint32_t work_end = pit_clock_ticks();
+    if (timing.waits != 0) {
+        const uint32_t work = work_end - timing.last_wait_end - timing.writing;
+        timing.work += work;
+        if (work > timing.most_work)
+            timing.most_work = work;
+    }
+    wait_for_retrace_start();
+    timing.last_wait_end = pit_clock_ticks();
+    if (timing.waits == 0)
+        timing.first_wait_end = timing.last_wait_end;
+    timing.waits++;
+    timing.writing = 0;
+}
 
 uint8_t read_key_port() {
     if (pass_open) {
         pass_open = false;
+        const uint32_t write_start = pit_clock_ticks();
         if (!write_whole(frames_handle, segment_memory(video_segment), frame_bytes)) {
             set_video_mode(0x03);
             print_format("RIPREC: cannot write %s (disk full?)\r\n", frames_temporary);
             dos_exit(1); // DOS gives back the blocks as the process ends
         }
+        timing.writing += pit_clock_ticks() - write_start;
         passes_done++;
     }
     return passes_done < passes_wanted ? 0x00 : esc_make_code;
@@ -129,6 +171,10 @@ void read_mouse() {
 }
 
 uint8_t before_exit(uint8_t status) {
+    if (clock_running) {
+        stop_pit_clock();
+        clock_running = false;
+    }
     if (!frames_open)
         return status;
     frames_open = false;
@@ -143,6 +189,7 @@ uint8_t before_exit(uint8_t status) {
         dos_delete(wave_temporary);
         return 1;
     }
+    print_timing();
     return 0;
 }
 
@@ -153,5 +200,7 @@ int main() {
         dos_exit(1);
     }
     frames_open = true;
+    start_pit_clock();
+    clock_running = true;
     ripple_main();
 }

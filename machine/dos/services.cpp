@@ -1,5 +1,6 @@
 // The platform operations over the real PC: DOS (int 21h), the VGA BIOS (int 10h), the VGA
-// registers and the video memory. Keyboard and mouse live with each program's main.
+// registers and the video memory. Keyboard, mouse and wait_retrace live with each program's
+// main.
 //
 // Memory is reached flat: DS, ES and SS share one base (image_base) and DS and ES have
 // 4 GiB limits, so a pointer is a 32-bit offset from image_base to any linear address.
@@ -22,13 +23,6 @@ inline uint8_t in_port(uint16_t port) {
 
 inline void out_port(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
-void wait_for_retrace_start() {
-    while (in_port(retrace_status_port) & in_vertical_retrace) {
-    }
-    while (!(in_port(retrace_status_port) & in_vertical_retrace)) {
-    }
 }
 
 uint16_t text_length(const char* text) {
@@ -56,6 +50,13 @@ uint16_t dos_call_with_buffer(uint16_t ax, uint16_t bx, uint16_t cx, const void*
 
 } // namespace
 
+void wait_for_retrace_start() {
+    while (in_port(retrace_status_port) & in_vertical_retrace) {
+    }
+    while (!(in_port(retrace_status_port) & in_vertical_retrace)) {
+    }
+}
+
 FarAddress far_address(const void* pointer) {
     const uint32_t linear =
         image_base + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -76,10 +77,6 @@ void set_video_mode(uint16_t mode) {
                  :
                  : "a"(static_cast<uint16_t>(mode & 0xFF)) // AH = 00h: set mode
                  : "memory");
-}
-
-void wait_retrace() {
-    wait_for_retrace_start();
 }
 
 void upload_palette() {
