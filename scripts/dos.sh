@@ -3,7 +3,12 @@
 
 dos_packages=(binutils dosbox)
 
-# Configures and builds build-dos/RIPPLE.EXE and build-dos/RIPREC.EXE.
+# DOSBox's speed in cycles (instructions) per emulated millisecond, fixed so that the program
+# sees the same machine everywhere. A frame takes about 1.1 million cycles (bench/dos-cycles.sh),
+# 11 ms of the 14.3 between two retraces at this speed: 70 frames a second.
+dos_cycles=100000
+
+# Configures and builds build-dos/RIPPLE.EXE, RIPREC.EXE and RIPPLAIN.EXE.
 build_dos() {
     need_packages "${build_packages[@]}" "${dos_packages[@]}"
     cmake --preset dos >/dev/null
@@ -28,7 +33,7 @@ frameskip=0
 aspect=false
 [cpu]
 core=dynamic
-cycles=max
+cycles=fixed $dos_cycles
 [mixer]
 nosound=true
 [sblaster]
