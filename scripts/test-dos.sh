@@ -3,7 +3,8 @@
 # - RIPREC.EXE's frames equal ripple-tool render's, byte for byte, for several mouse paths,
 #   and its wave table equals the desktop build's;
 # - the start-up failures print their message and end with errorlevel 10;
-# - RIPPLE.EXE shows the picture in its own colours and ends when Esc is held.
+# - RIPPLE.EXE shows the picture in its own colours and ends when Esc is held;
+# - bench/dos-cycles.sh --quick runs and prints its figures (it checks no figure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -210,6 +211,18 @@ else
     fail "RIPPLE did not end on Esc"
 fi
 echo "demo in DOSBox: $(($(date +%s) - started)) s"
+
+# --- The cycles measurement ----------------------------------------------------------------
+started=$(date +%s)
+number='[0-9]+(\.[0-9]+)?'
+if ! bench/dos-cycles.sh --quick >"$work/cycles.txt" 2>&1; then
+    fail "bench/dos-cycles.sh --quick failed: $(tail -n 3 "$work/cycles.txt")"
+elif ! grep -Eq "^summary: plain_cycles=$number dos_cycles=$number ratio=$number dos_frames_per_retrace=$number\$" "$work/cycles.txt"; then
+    fail "bench/dos-cycles.sh --quick printed no summary: $(tail -n 3 "$work/cycles.txt")"
+else
+    pass "bench/dos-cycles.sh --quick runs: $(tail -n 1 "$work/cycles.txt")"
+fi
+echo "cycles measurement: $(($(date +%s) - started)) s"
 
 if [ "$failures" -ne 0 ]; then
     echo "DOS tests: $failures failed" >&2
