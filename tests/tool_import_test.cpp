@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "pipeline/picture_pipeline.h"
 #include "tests/tool_fixture.h"
 #include "tool/gif_writer.h"
 #include "tool/import.h"
@@ -374,6 +375,62 @@ TEST_F(ToolImport, BadArgumentsExitTwo) {
         EXPECT_NE(err.find("usage: ripple-tool import"), std::string::npos) << args;
     }
     EXPECT_EQ(listing(), "photo.png\n");
+}
+
+} // namespace
+
+namespace {
+
+// The pipeline on its own, as the browser and the desktop run it on their decoders' pixels:
+// for a lossless image small enough to be decoded unshrunk, the same bytes as import, for
+// every fit and with or without dithering, whatever the row pitch.
+TEST(PicturePipeline, GivesImportsBytesForTheSamePixels) {
+    const int width = 150, height = 130;
+    const auto rgba = draw(width, height, [](int x, int y) {
+        return Colour{(x * 7) % 256, (y * 3 + x) % 256, (x * y) % 256};
+    });
+    const size_t pitch = size_t(width) * 4 + 12;
+    std::vector<uint8_t> padded(pitch * height, 0xee);
+    for (int y = 0; y < height; y++)
+        std::copy_n(&rgba[size_t(y) * width * 4], size_t(width) * 4, &padded[y * pitch]);
+    for (const Fit fit : {Fit::cover, Fit::contain, Fit::stretch})
+        for (const bool dither : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "fit " << int(fit) << " dither " << dither);
+            const auto imported = import_png(width, height, rgba, fit, dither);
+            std::vector<uint8_t> tight, spaced;
+            std::string error;
+            ASSERT_TRUE(picture_from_pixels(rgba.data(), width, height, size_t(width) * 4, fit,
+                                            dither, tight, error))
+                << error;
+            ASSERT_TRUE(picture_from_pixels(padded.data(), width, height, pitch, fit, dither,
+                                            spaced, error))
+                << error;
+            EXPECT_EQ(tight, imported);
+            EXPECT_EQ(spaced, imported);
+        }
+}
+
+TEST(PicturePipeline, RefusesPixelsItCannotRead) {
+    const std::vector<uint8_t> rgba(16 * 4, 0x80);
+    struct Case {
+        const uint8_t* pixels;
+        int width, height;
+        size_t pitch;
+        std::string reason;
+    } cases[] = {
+        {nullptr, 4, 4, 16, "the image has no pixels"},
+        {rgba.data(), 0, 4, 16, "the image has no pixels"},
+        {rgba.data(), 4, -1, 16, "the image has no pixels"},
+        {rgba.data(), 4, 4, 15, "the image's rows overlap"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> picture;
+        std::string error;
+        EXPECT_FALSE(picture_from_pixels(c.pixels, c.width, c.height, c.pitch, default_fit,
+                                         default_dither, picture, error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_TRUE(picture.empty());
+    }
 }
 
 } // namespace

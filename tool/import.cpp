@@ -6,8 +6,7 @@
 #include <mutex>
 #include <vips/vips.h>
 
-#include "tool/quantise.h"
-#include "tool/scale.h"
+#include "pipeline/picture_pipeline.h"
 
 namespace {
 
@@ -208,15 +207,6 @@ bool import_image(const void* data, size_t size, Fit fit, bool dither,
     Decoded image;
     if (!decode(static_cast<const uint8_t*>(data), size, fit, max_pixels, image, error))
         return false;
-    const Placement placement = place_image(image.width, image.height, fit);
-    const std::vector<uint8_t> screen = scale_to_screen(
-        image.rgba.data(), image.width, image.height, size_t(image.width) * 4, placement);
-    std::vector<bool> border(64000, false);
-    for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 320; x++)
-            border[y * 320 + x] = x < placement.screen_x || y < placement.screen_y ||
-                                  x >= placement.screen_x + placement.screen_width ||
-                                  y >= placement.screen_y + placement.screen_height;
-    return quantise_picture(screen.data(), dither, fit == Fit::contain ? &border : nullptr,
-                            picture_file, error);
+    return picture_from_pixels(image.rgba.data(), image.width, image.height,
+                               size_t(image.width) * 4, fit, dither, picture_file, error);
 }

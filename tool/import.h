@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/scale.h"
+#include "pipeline/picture_pipeline.h"
 
 // Images with more pixels than this are refused from their header, before they are decoded.
 constexpr size_t default_max_image_pixels = 100'000'000;

@@ -40,8 +40,8 @@ constexpr size_t max_image_file_bytes = size_t(1) << 30;
 
 int import_command(int argc, char** argv) {
     std::string image_path, out_path = "piccy.raw";
-    Fit fit = Fit::cover;
-    bool dither = true, force = false, image_given = false;
+    Fit fit = default_fit;
+    bool dither = default_dither, force = false, image_given = false;
     Arguments args(argc, argv, {"-o", "--fit"}, {"--no-dither", "--force", "--help", "-h"});
     while (args.next()) {
         const std::string& option = args.option();

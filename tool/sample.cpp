@@ -5,7 +5,7 @@
 #include "tool/cli.h"
 #include "tool/indexed_image.h"
 #include "tool/output_file.h"
-#include "tool/quantise.h"
+#include "pipeline/quantise.h"
 #include "tool/sample_scene.h"
 #include "tool/tool.h"
 

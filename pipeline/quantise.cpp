@@ -1,13 +1,15 @@
-#include "tool/quantise.h"
+#include "pipeline/quantise.h"
 
 #include <algorithm>
 #include <libimagequant.h>
 #include <memory>
 #include <numeric>
 
-// The OpenMP runtime's own call (GCC's libgomp, which libimagequant runs on), declared here
-// so that no compiler's omp.h is needed.
+#if RIPPLE_QUANTISER_OPENMP
+// The OpenMP runtime's own call (GCC's libgomp, which Debian's libimagequant runs on),
+// declared here so that no compiler's omp.h is needed.
 extern "C" void omp_set_num_threads(int count);
+#endif
 
 namespace {
 
@@ -26,9 +28,11 @@ int luminance(const liq_color& c) {
 
 bool quantise_picture(const uint8_t* rgba, bool dither, const std::vector<bool>* keep_index_0,
                       std::vector<uint8_t>& picture_file, std::string& error) {
+#if RIPPLE_QUANTISER_OPENMP
     // 64,000 pixels are too few to share: more threads only spin, many times the CPU time
     // for the same bytes.
     omp_set_num_threads(1);
+#endif
     Liq<liq_attr> attr(liq_attr_create());
     if (!attr) {
         error = "cannot start the colour quantiser";

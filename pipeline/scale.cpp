@@ -1,4 +1,4 @@
-#include "tool/scale.h"
+#include "pipeline/scale.h"
 
 #include <algorithm>
 #include <cmath>
