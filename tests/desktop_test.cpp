@@ -190,7 +190,7 @@ std::vector<uint8_t> scripted_frames(const fs::path& picture, const fs::path& ou
     const std::string mouse = std::to_string(x) + "," + std::to_string(y);
     const Ended tool =
         run_program(program({RIPPLE_TOOL, "render", "--picture", picture.string(), "--mouse", mouse,
-                             "--frames", "256", "--raw", out.string()}),
+                             "--frames", "256", "--raw", out.string(), "--force"}),
                     30s);
     EXPECT_EQ(tool.status, 0) << tool.err;
     return read_file(out);
@@ -380,6 +380,27 @@ class Desktop : public ::testing::Test {
         } while (std::chrono::steady_clock::now() < deadline);
         return -1;
     }
+    // Starts the demo under a pointer that has not moved yet and expects its frames: the rings
+    // in the middle, where a freshly reset mouse driver puts the pointer, then around the
+    // pointer moved to pixel (350, 300), column 100 of the screen and row 100: units 200, 100.
+    // Leaves the last screenshot in shot.
+    void expect_frames_around_the_pointer(const std::map<std::string, std::string>& env,
+                                          Screenshot& shot) {
+        const fs::path pic = dir.path() / "piccy.raw";
+        const std::vector<uint8_t> centre = scripted_frames(pic, dir.path() / "c.raw", 320, 100);
+        const std::vector<uint8_t> at_200_100 =
+            scripted_frames(pic, dir.path() / "a.raw", 200, 100);
+        ASSERT_EQ(centre.size(), 256u * frame_size);
+        ASSERT_EQ(at_200_100.size(), 256u * frame_size);
+        start_on_x(700, 500, env);
+        EXPECT_GE(wait_for_frame(screen, centre, &shot), 0) << "no frame of the pointer at 320,100";
+        xdotool(x->display(), {"mousemove", "350", "300"});
+        EXPECT_GE(wait_for_frame(screen, at_200_100, &shot), 0)
+            << "no frame of the pointer at 200,100";
+        for (int y = 0; y < shot.height; y++)
+            for (int x : {0, 50, 99, 900, 950, 999})
+                ASSERT_EQ(shot.at(x, y), 0u) << "bar pixel " << x << "," << y;
+    }
     void expect_normal_end(std::chrono::steady_clock::time_point since) {
         const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - since);
@@ -390,6 +411,7 @@ class Desktop : public ::testing::Test {
         EXPECT_EQ(ripple_window(x->display()), "");
     }
 
+    const Area screen{100, 0, 800, 600}; // on the X server of start_on_x()
     TempDir dir;
     std::vector<uint8_t> picture;
     std::unique_ptr<XServer> x;
@@ -397,33 +419,18 @@ class Desktop : public ::testing::Test {
 };
 
 TEST_F(Desktop, ShowsTheScriptedMachinesFramesAroundThePointerAndEndsOnEsc) {
-    const fs::path pic = dir.path() / "piccy.raw";
-    const std::vector<uint8_t> at_200_100 = scripted_frames(pic, dir.path() / "a.raw", 200, 100);
-    const std::vector<uint8_t> at_0_100 = scripted_frames(pic, dir.path() / "b.raw", 0, 100);
-    const std::vector<uint8_t> centre = scripted_frames(pic, dir.path() / "c.raw", 320, 100);
-    ASSERT_EQ(at_200_100.size(), 256u * frame_size);
+    const std::vector<uint8_t> at_0_100 =
+        scripted_frames(dir.path() / "piccy.raw", dir.path() / "b.raw", 0, 100);
     ASSERT_EQ(at_0_100.size(), 256u * frame_size);
-    ASSERT_EQ(centre.size(), 256u * frame_size);
-    // The window opens under a pointer that has not moved yet: the rings start in the middle,
-    // where a freshly reset mouse driver puts the pointer.
-    start_on_x(700, 500);
-    const Area area{100, 0, 800, 600};
     Screenshot shot;
-    EXPECT_GE(wait_for_frame(area, centre, &shot), 0) << "no frame of the pointer at 320,100";
-
-    // Pixel (350, 300) is column 100 of the screen, row 100: units 200, 100.
-    xdotool(x->display(), {"mousemove", "350", "300"});
-    EXPECT_GE(wait_for_frame(area, at_200_100, &shot), 0) << "no frame of the pointer at 200,100";
-    for (int y = 0; y < shot.height; y++)
-        for (int x : {0, 50, 99, 900, 950, 999})
-            ASSERT_EQ(shot.at(x, y), 0u) << "bar pixel " << x << "," << y;
+    expect_frames_around_the_pointer({}, shot);
     // In the bar left of the screen the pointer is held at its left edge.
     xdotool(x->display(), {"mousemove", "20", "300"});
-    EXPECT_GE(wait_for_frame(area, at_0_100, &shot), 0) << "no frame of the pointer at 0,100";
+    EXPECT_GE(wait_for_frame(screen, at_0_100, &shot), 0) << "no frame of the pointer at 0,100";
     // The rings do not stand still: a later screenshot shows another phase.
-    const int first = wait_for_frame(area, at_0_100, &shot);
+    const int first = wait_for_frame(screen, at_0_100, &shot);
     std::this_thread::sleep_for(100ms);
-    const int later = wait_for_frame(area, at_0_100, &shot);
+    const int later = wait_for_frame(screen, at_0_100, &shot);
     EXPECT_NE(first, later);
 
     const auto pressed = std::chrono::steady_clock::now();
@@ -436,28 +443,20 @@ TEST_F(Desktop, ShowsTheScriptedMachinesFramesAroundThePointerAndEndsOnEsc) {
 // surface. So the screen texture, its widening into a target texture, the filtered copy to
 // the area and the textures made again for another layout are what show these frames.
 TEST_F(Desktop, ThroughARendererTheSameFramesShowAndFollowTheLayout) {
-    const fs::path pic = dir.path() / "piccy.raw";
-    const std::vector<uint8_t> centre = scripted_frames(pic, dir.path() / "c.raw", 320, 100);
-    const std::vector<uint8_t> at_200_100 = scripted_frames(pic, dir.path() / "a.raw", 200, 100);
-    ASSERT_EQ(centre.size(), 256u * frame_size);
-    ASSERT_EQ(at_200_100.size(), 256u * frame_size);
-    start_on_x(700, 500, {{"SDL_RENDER_DRIVER", "software"}});
-    const Area area{100, 0, 800, 600};
     Screenshot shot;
-    EXPECT_GE(wait_for_frame(area, centre, &shot), 0) << "no frame of the pointer at 320,100";
-    xdotool(x->display(), {"mousemove", "350", "300"});
-    EXPECT_GE(wait_for_frame(area, at_200_100, &shot), 0) << "no frame of the pointer at 200,100";
-    for (int y = 0; y < shot.height; y++)
-        for (int x : {0, 99, 900, 999})
-            ASSERT_EQ(shot.at(x, y), 0u) << "bar pixel " << x << "," << y;
+    expect_frames_around_the_pointer({{"SDL_RENDER_DRIVER", "software"}}, shot);
     // A window of 320 x 240 widens the screen by 2, full screen by 3 again.
     const std::string window = ripple_window(x->display());
     tap(x->display(), "alt+Return");
     EXPECT_EQ(wait_for_geometry(x->display(), window, "320x240"), "320x240");
     tap(x->display(), "alt+Return");
     EXPECT_EQ(wait_for_geometry(x->display(), window, "1000x600"), "1000x600");
+    // The pointer is where the small window had it until it moves: the window system reports
+    // no motion when a window grows under a pointer that stands still.
     xdotool(x->display(), {"mousemove", "350", "300"});
-    EXPECT_GE(wait_for_frame(area, at_200_100, &shot), 0) << "no frame after the layout changed";
+    const std::vector<uint8_t> at_200_100 =
+        scripted_frames(dir.path() / "piccy.raw", dir.path() / "a.raw", 200, 100);
+    EXPECT_GE(wait_for_frame(screen, at_200_100, &shot), 0) << "no frame after the layout changed";
     const auto pressed = std::chrono::steady_clock::now();
     tap(x->display(), "Escape");
     expect_normal_end(pressed);
@@ -473,7 +472,7 @@ TEST_F(Desktop, AnEscTapOfNoLengthEndsTheRunEveryTime) {
         SCOPED_TRACE("run " + std::to_string(run));
         start_on_x();
         Screenshot shot;
-        ASSERT_GE(wait_for_frame({100, 0, 800, 600}, centre, &shot), 0) << "not drawing yet";
+        ASSERT_GE(wait_for_frame(screen, centre, &shot), 0) << "not drawing yet";
         const auto pressed = std::chrono::steady_clock::now();
         xdotool(x->display(), {"key", "--delay", "0", "Escape"});
         expect_normal_end(pressed);
