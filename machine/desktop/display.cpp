@@ -1,6 +1,7 @@
 // The mode 13h screen the program draws on: video memory, the DAC and the virtual retrace.
 // At every retrace the frame in video memory goes to the window, whatever it holds: the
-// program draws a new one every pass.
+// program draws a new one every pass. Every frame shown also goes to the capture, which
+// saves one when asked.
 #include "machine/desktop/display.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "effect/effect.h"
+#include "machine/desktop/capture.h"
 #include "machine/desktop/retrace_clock.h"
 #include "machine/desktop/rgb.h"
 #include "machine/desktop/system.h"
@@ -21,7 +23,9 @@ namespace {
 constexpr uint16_t mode_13h = 0x13;
 
 alignas(64) uint8_t video[65536];
-uint32_t dac[256]; // as ARGB pixels
+uint32_t dac[256];                 // as ARGB pixels
+uint8_t dac_values[palette_bytes]; // the same, as the DAC holds them
+bool palette_waiting = false;
 
 timespec clock_start{};
 
@@ -45,6 +49,7 @@ void sleep_until_tick(int64_t tick) {
 }
 
 void load_dac(const uint8_t* rgb) {
+    std::memcpy(dac_values, rgb, palette_bytes);
     for (int i = 0; i < 256; i++)
         dac[i] = dac_entry_to_argb(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
 }
@@ -59,6 +64,7 @@ void show_frame() {
     std::string why;
     if (!desktop::present(video, dac, why))
         display_lost(why);
+    desktop::frame_shown(video, dac_values);
 }
 
 } // namespace
@@ -67,6 +73,10 @@ namespace desktop {
 
 uint8_t* video_memory() {
     return video;
+}
+
+void upload_palette_after_this_frame() {
+    palette_waiting = true;
 }
 
 } // namespace desktop
@@ -96,6 +106,10 @@ void wait_retrace() {
         const int64_t deadline =
             retrace_tick_time(next_retrace_tick(nanoseconds_since(clock_start)));
         show_frame();
+        if (palette_waiting) {
+            palette_waiting = false;
+            load_dac(palette_buffer);
+        }
         if (nanoseconds_since(clock_start) > deadline)
             desktop::present_ran_late();
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/desktop/capture.h"
 #include "machine/desktop/display.h"
 #include "machine/desktop/system.h"
 #include "machine/desktop/window.h"
@@ -41,8 +42,10 @@ void dos_write_stdout(const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ripple", line.c_str(), nullptr);
 }
 
-// As DOS does when a process ends, every block still held is given back.
+// As DOS does when a process ends, every block still held is given back; saving what was
+// asked for ends first.
 void dos_exit(uint8_t status) {
+    desktop::end_capture();
     desktop::close_window();
     blocks.free_all();
     std::fflush(stdout);

@@ -1,8 +1,11 @@
 // The keyboard port and the mouse driver, from the window system's events; the events about
-// the window itself go on to the window.
+// the window itself go on to the window, the machine's own keys (Alt+Enter, F11, F12) and a
+// file dropped on the window to what they ask for.
 #include <SDL.h>
 
 #include "effect/effect.h"
+#include "machine/desktop/capture.h"
+#include "machine/desktop/picture_file.h"
 #include "machine/desktop/scancodes.h"
 #include "machine/desktop/system.h"
 #include "machine/desktop/window.h"
@@ -35,6 +38,18 @@ void on_key(const SDL_KeyboardEvent& event) {
     }
     if (event.type == SDL_KEYUP && is_enter(key) && alt_enter_held) {
         alt_enter_held = false;
+        return;
+    }
+    // The machine's keys, not the program's: their make and break codes never reach the port.
+    if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12) {
+        if (event.type != SDL_KEYDOWN || event.repeat)
+            return;
+        if (key == SDL_SCANCODE_F11)
+            desktop::toggle_full_screen();
+        else if (event.keysym.mod & KMOD_SHIFT)
+            desktop::record_loop();
+        else
+            desktop::save_still();
         return;
     }
     // A held key's repeats bring nothing new: the port reads its make code until it is let go.
@@ -78,6 +93,10 @@ void take_events() {
                 close_requested = true;
             else
                 desktop::window_event(event.window);
+            break;
+        case SDL_DROPFILE:
+            desktop::picture_dropped(event.drop.file);
+            SDL_free(event.drop.file);
             break;
         case SDL_RENDER_TARGETS_RESET:
             desktop::renderer_reset(false);

@@ -27,7 +27,7 @@ extern "C" void on_stop_signal(int) {
 // Root passes every permission check on Linux, so the file's mode bits are looked at too: a
 // file nobody may write is refused as DOS refuses a read-only file. The open does not wait
 // (a FIFO would block until a writer came) and a non-regular file is refused before any read.
-bool dos_open_read_write(const char* name, uint16_t* handle) {
+bool desktop::open_read_write(const char* name, uint16_t* handle) {
     const int fd = open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -47,7 +47,7 @@ bool dos_open_read_write(const char* name, uint16_t* handle) {
     return true;
 }
 
-void dos_read(uint16_t handle, uint8_t* destination, uint16_t count) {
+void desktop::read_file(uint16_t handle, uint8_t* destination, uint16_t count) {
     size_t done = 0;
     while (done < count) {
         const ssize_t n = read(handle, destination + done, count - done);
@@ -58,11 +58,15 @@ void dos_read(uint16_t handle, uint8_t* destination, uint16_t count) {
     }
 }
 
-void dos_close(uint16_t handle) {
+void desktop::close_file(uint16_t handle) {
     close(handle);
 }
 
 namespace desktop {
+
+std::vector<std::string> command_line(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
 
 void sleep_until(const timespec& when) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {

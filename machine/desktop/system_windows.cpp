@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <shellapi.h>
+
 #include <cstring>
 #include <ctime>
 
@@ -14,7 +17,7 @@
 // Opens only what DOS could open read-write: a regular file without the read-only attribute
 // (which Windows itself refuses to open for writing, but wine run by root does not). Binary
 // mode: the picture holds byte 1Ah, where a read in text mode would end.
-bool dos_open_read_write(const char* name, uint16_t* handle) {
+bool desktop::open_read_write(const char* name, uint16_t* handle) {
     const int fd = _open(name, _O_RDWR | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
         return false;
@@ -28,7 +31,7 @@ bool dos_open_read_write(const char* name, uint16_t* handle) {
     return true;
 }
 
-void dos_read(uint16_t handle, uint8_t* destination, uint16_t count) {
+void desktop::read_file(uint16_t handle, uint8_t* destination, uint16_t count) {
     unsigned done = 0;
     while (done < count) {
         const int n = _read(handle, destination + done, count - done);
@@ -38,11 +41,29 @@ void dos_read(uint16_t handle, uint8_t* destination, uint16_t count) {
     }
 }
 
-void dos_close(uint16_t handle) {
+void desktop::close_file(uint16_t handle) {
     _close(handle);
 }
 
 namespace desktop {
+
+// The C runtime's argv is in the ANSI code page, which cannot name every file: the wide
+// command line is converted instead (Explorer passes a dropped file's path there).
+std::vector<std::string> command_line(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; i++) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(bytes > 0 ? bytes - 1 : 0, '\0');
+        if (bytes > 1)
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+        args.push_back(arg);
+    }
+    LocalFree(wide);
+    return args;
+}
 
 // The threads library's clock_nanosleep knows only CLOCK_REALTIME, so the wait is made of
 // Sleep calls, in the millisecond steps SDL sets the system's timer to; waking a little late

@@ -1,0 +1,26 @@
+// The program's picture file: piccy.raw from the current folder, unless a file was named on
+// the command line or dropped on the window. Either is read whole and served to the program
+// as piccy.raw.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// From now on the program's piccy.raw is that file. One that cannot be read is named on
+// standard error with the reason, and the program's open then fails as for a missing
+// piccy.raw.
+void use_picture_file(const char* path);
+
+// A file dropped on the window: its picture and palette replace what the program read from
+// its picture file, as if the file had been read again into the same places, and the palette
+// goes to the DAC once the frame being drawn is shown. One that cannot be read changes
+// nothing and is named on standard error with the reason.
+void picture_dropped(const char* path);
+
+// A picture file's bytes from the file at path: a picture file as it is (a short one as
+// well), or an image converted as ripple-tool import does by default. False with why set.
+bool read_picture_or_image(const char* path, std::vector<uint8_t>& picture, std::string& why);
+
+} // namespace desktop
