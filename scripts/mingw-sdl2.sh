@@ -2,44 +2,13 @@
 # libsdl2 source package, cached under ${XDG_CACHE_HOME:-$HOME/.cache}/ripple/. Sourced after
 # scripts/lib.sh.
 
+source "$root/scripts/debian-source.sh"
+
 mingw_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64 dpkg-dev cmake ninja-build)
 
 mingw_sdl2_cache() {
     echo "${XDG_CACHE_HOME:-$HOME/.cache}/ripple/mingw-sdl2"
-}
-
-# The system's Debian sources as deb-src entries, for an APT of our own: the same mirrors,
-# suites and keys, without touching the system's configuration.
-write_source_entries() {
-    local out=$1 system=/etc/apt/sources.list.d/debian.sources
-    if [ -f "$system" ]; then
-        sed 's/^Types:.*/Types: deb-src/' "$system" >"$out/debian-src.sources"
-    elif [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$out/debian-src.list"
-    else
-        echo "mingw-sdl2: no Debian sources in /etc/apt to take the mirror from" >&2
-        return 1
-    fi
-}
-
-# Downloads and unpacks Debian's libsdl2 source package into $1 (a fresh folder).
-fetch_sdl2_source() {
-    local work=$1 apt=$1/apt
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-    write_source_entries "$apt/sources.list.d" || return 1
-    local options=(-o "Dir::Etc::SourceList=$apt/none.list"
-        -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-        -o "APT::Sandbox::User=root")
-    apt-get "${options[@]}" -qq update || {
-        echo "mingw-sdl2: apt-get update of the source lists failed" >&2
-        return 1
-    }
-    (cd "$work" && apt-get "${options[@]}" -qq source libsdl2 >/dev/null 2>&1) || {
-        echo "mingw-sdl2: apt-get source libsdl2 failed" >&2
-        return 1
-    }
 }
 
 # Builds SDL2 from its source package and installs it into $1, which must not exist yet; the
@@ -48,7 +17,7 @@ build_mingw_sdl2() (
     local prefix=$1 work
     work=$(mktemp -d "${TMPDIR:-/tmp}/ripple-mingw-sdl2.XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    fetch_sdl2_source "$work" || exit 1
+    fetch_debian_source "$work" libsdl2 || exit 1
     local source
     source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
     [ -n "$source" ] || {
