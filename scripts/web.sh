@@ -1,5 +1,7 @@
 # The browser build, shared by ./run web and scripts/test-web.sh; needs scripts/lib.sh.
 
+source "$root/scripts/imagequant.sh"
+
 web_packages=(emscripten node-acorn)
 
 # node and npm: Debian's packages, unless another nodejs package already provides them.
@@ -8,13 +10,16 @@ need_node() {
     command -v npm >/dev/null || need_packages npm
 }
 
-# Configures and builds build-web/: the page, ripple.js, ripple.wasm and the bundled picture.
+# Configures and builds build-web/: the page, ripple.js, ripple.wasm, the picture pipeline's
+# ripple_pipeline.js and .wasm, and the bundled picture.
 build_web() {
     need_packages "${build_packages[@]}" "${web_packages[@]}"
     need_node
     # Debian's emscripten finds its acorn module (from node-acorn) through NODE_PATH.
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-    emcmake cmake --preset web >/dev/null
+    local imagequant
+    imagequant=$(imagequant_prefix web) || return 1
+    emcmake cmake --preset web -DRIPPLE_IMAGEQUANT_PREFIX="$imagequant" >/dev/null
     cmake --build --preset web -j 8
 }
 

@@ -34,6 +34,10 @@ EM_JS(int, web_mouse_x, (), { return Module.machine.input.mouse_x; });
 EM_JS(int, web_mouse_y, (), { return Module.machine.input.mouse_y; });
 EM_JS(void, web_write_text, (const char* text), { Module.machine.write_text(UTF8ToString(text)); });
 EM_JS(void, web_report_exit, (int status), { Module.machine.report_exit(status); });
+// 1 when the page has a new picture file for the run, copied to file (64,768 bytes); else 0.
+EM_JS(int, web_take_picture, (uint8_t* file), {
+    return Module.machine.take_picture(function(bytes) { HEAPU8.set(bytes, file); }) ? 1 : 0;
+});
 // clang-format on
 
 namespace {
@@ -55,10 +59,22 @@ void load_dac(const uint8_t* rgb) {
                       uint32_t{dac_level(rgb[i * 3 + 2])} << 16 | 0xFF000000u;
 }
 
+// An image dropped on the page during the run: its picture and palette replace the run's
+// between two frames, so the next frame is drawn from it and shown in its colours.
+void take_new_picture() {
+    static uint8_t file[frame_bytes + palette_bytes];
+    if (picture_block_segment == 0 || !web_take_picture(file))
+        return;
+    std::memcpy(segment_memory(picture_block_segment), file, frame_bytes);
+    std::memcpy(palette_buffer, file + frame_bytes, palette_bytes);
+    load_dac(palette_buffer);
+}
+
 void wait_for_retrace_and_show() {
     for (int i = 0; i < frame_bytes; i++)
         frame_rgba[i] = dac_rgba[video_memory[i]];
     web_wait_retrace(reinterpret_cast<const uint8_t*>(frame_rgba));
+    take_new_picture();
 }
 
 } // namespace

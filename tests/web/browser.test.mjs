@@ -15,6 +15,7 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSy
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from '../../machine/web/serve.mjs';
 
@@ -23,7 +24,9 @@ const web_build = resolve(root, process.env.RIPPLE_WEB_BUILD ?? 'build-web');
 const tool = resolve(root, process.env.RIPPLE_TOOL ?? 'build/ripple-tool');
 const browser_path = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const page_files = ['index.html', 'page.css', 'page.js', 'input.js', 'retrace_clock.js',
-                    'text_screen.js', 'ripple.js', 'ripple.wasm'];
+                    'text_screen.js', 'picture_tools.js', 'ripple.js', 'ripple.wasm'];
+// What the page loads only once it converts an image.
+const converter_files = ['picture_worker.js', 'ripple_pipeline.js', 'ripple_pipeline.wasm'];
 
 // A picture with detail everywhere, so that every phase and position gives its own frame;
 // 256 distinct palette colours, entry 0 not black (it shows in the border), and palette
@@ -141,7 +144,7 @@ let work, picture, browser, with_picture, without_picture, bundled, centre;
 async function site(name, with_file) {
     const folder = join(work, name, 'ripple-web');
     mkdirSync(folder, { recursive: true });
-    for (const file of page_files)
+    for (const file of [...page_files, ...converter_files])
         copyFileSync(join(web_build, file), join(folder, file));
     if (with_file)
         writeFileSync(join(folder, 'piccy.raw'), picture);
@@ -336,4 +339,210 @@ test('a reload revalidates every file (304); a replaced picture is fetched and s
     } finally {
         reloading.server.close();
     }
+});
+
+// PNG files of our own, lossless and untagged (so sRGB), and their decoding (8-bit RGB or
+// RGBA, not interlaced), to check the page's images against the tool's without a library.
+const crc_table = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; k++)
+        n = n & 1 ? 0xedb88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+});
+function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes)
+        c = crc_table[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+}
+
+function png_chunk(type, data) {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    Buffer.from(data).copy(out, 8);
+    out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+}
+
+function encode_png(width, height, rgb) {
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header.set([8, 2, 0, 0, 0], 8);
+    const rows = Buffer.alloc((width * 3 + 1) * height);
+    for (let y = 0; y < height; y++)
+        rows.set(rgb.subarray(y * width * 3, (y + 1) * width * 3), y * (width * 3 + 1) + 1);
+    return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+                          png_chunk('IHDR', header), png_chunk('IDAT', deflateSync(rows)),
+                          png_chunk('IEND', Buffer.alloc(0))]);
+}
+
+function decode_png(png) {
+    let at = 8, width = 0, height = 0, channels = 0;
+    const data = [];
+    while (at < png.length) {
+        const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        if (type === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            assert.equal(body[8], 8, 'an 8-bit PNG');
+            assert.equal(body[12], 0, 'not interlaced');
+            channels = { 2: 3, 6: 4 }[body[9]];
+            assert.ok(channels, `colour type ${body[9]}`);
+        } else if (type === 'IDAT') {
+            data.push(body);
+        }
+        at += 12 + length;
+    }
+    const raw = inflateSync(Buffer.concat(data));
+    const stride = width * channels, out = Buffer.alloc(width * height * 4, 255);
+    let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let i = 0; i < stride; i++) {
+            const a = i >= channels ? row[i - channels] : 0, b = previous[i];
+            const c = i >= channels ? previous[i - channels] : 0;
+            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predicted = [0, a, b, (a + b) >> 1,
+                               pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            row[i] = (line[i] + predicted) & 255;
+        }
+        for (let x = 0; x < width; x++)
+            for (let k = 0; k < channels; k++)
+                out[(y * width + x) * 4 + k] = row[x * channels + k];
+        [previous, row] = [row, previous];
+    }
+    return { width, height, rgba: out };
+}
+
+// A photo-like test image: smooth colours with some edges, not 4:3, small enough that the
+// import decodes it at full size (as the browser does).
+function test_photo(width = 300, height = 190, shift = 0) {
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++) {
+            const o = (y * width + x) * 3;
+            rgb[o] = (x * 255 / width + shift) & 255;
+            rgb[o + 1] = (128 + 100 * Math.sin((x + y + shift) / 17)) & 255;
+            rgb[o + 2] = ((x >> 4) + (y >> 4)) & 1 ? 220 : (y * 255 / height) & 255;
+        }
+    return encode_png(width, height, rgb);
+}
+
+// What `ripple-tool import` (its defaults) makes of an image file.
+function imported(name, bytes) {
+    const input = join(work, name), out = join(work, `${name}.raw`);
+    writeFileSync(input, bytes);
+    execFileSync(tool, ['import', input, '-o', out, '--force']);
+    return readFileSync(out);
+}
+
+async function downloaded(page, click) {
+    const [download] = await Promise.all([page.waitForEvent('download'), click()]);
+    return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
+}
+
+// Clicks a picture tool at a whole pixel of the 1600 x 960 viewport (the screen 1280 wide
+// between two bars of 160). The rings follow the pointer there; given settle, the click
+// waits until the screen shows them there, and gives their frames.
+async function click_tool(page, id, settle = false) {
+    await page.mouse.move(1270, 480); // the pointer moves: the tools show
+    const box = await page.locator(id).boundingBox();
+    const x = Math.round(box.x + box.width / 2), y = Math.round(box.y + box.height / 2);
+    await page.mouse.move(x, y);
+    const frames = settle ? frames_for(Math.min(639, Math.max(0, Math.floor((x - 160) / 2))),
+                                       Math.floor((y * 200) / 960))
+                          : null;
+    if (frames)
+        await wait_for_frame(page, frames);
+    await page.mouse.down();
+    await page.mouse.up();
+    return frames;
+}
+
+test('an image dropped during a run is its picture from then on: import\'s bytes', async () => {
+    const photo = test_photo();
+    const expected = imported('photo.png', photo);
+    const page = await open_page(with_picture.url, { viewport: { width: 1600, height: 960 } });
+    await page.mouse.move(800, 480);
+    await wait_for_frame(page, centre);
+    await drop_file(page, 'photo.png', photo);
+    await wait_for_frame(page, frames_for(320, 100, expected));
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined,
+                 'the same run goes on');
+    const file = await downloaded(page, () => click_tool(page, '#download-picture'));
+    assert.equal(file.name, 'piccy.raw');
+    assert.ok(file.bytes.equals(expected), 'the page converts as ripple-tool import does');
+    await page.context().close();
+});
+
+test('a file that is no image changes nothing and the page says why', async () => {
+    const page = await open_page(with_picture.url, { viewport: { width: 1600, height: 960 } });
+    await page.mouse.move(800, 480);
+    await wait_for_frame(page, centre);
+    const photo = test_photo();
+    for (const [name, bytes] of [['broken.png', photo.subarray(0, 200)],
+                                 ['empty.jpg', Buffer.alloc(0)],
+                                 ['notes.txt', Buffer.from('not a picture\n')]]) {
+        await drop_file(page, name, bytes);
+        await page.waitForFunction((name) => document.getElementById('notice').textContent
+                                                 .startsWith(`${name}: not an image`),
+                                   name, { timeout: 5000 });
+        await wait_for_frame(page, centre);
+    }
+    const file = await downloaded(page, () => click_tool(page, '#download-picture'));
+    assert.ok(file.bytes.equals(Buffer.from(picture)), 'the picture is still piccy.raw');
+    await page.context().close();
+});
+
+test('"Your picture…" converts the chosen image; ?picture=URL starts on one', async () => {
+    const photo = test_photo(640, 400, 40);
+    const expected = frames_for(320, 100, imported('chosen.png', photo));
+    const page = await open_page(with_picture.url, { viewport: { width: 1600, height: 960 } });
+    await page.mouse.move(800, 480);
+    await wait_for_frame(page, centre);
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
+                                         click_tool(page, '#your-picture')]);
+    await chooser.setFiles({ name: 'chosen.png', mimeType: 'image/png', buffer: photo });
+    await page.mouse.move(800, 480);
+    await wait_for_frame(page, expected);
+    await page.context().close();
+
+    const linked = await browser.newContext({ viewport: { width: 1280, height: 960 } });
+    await linked.route('https://pictures.example/**', (route) =>
+        route.fulfill({ body: photo, contentType: 'image/png',
+                        headers: { 'Access-Control-Allow-Origin': '*' } }));
+    const embedded = await linked.newPage();
+    await embedded.goto(`${with_picture.url}?picture=${encodeURIComponent('https://pictures.example/a.png')}`);
+    await embedded.mouse.move(640, 480);
+    await wait_for_frame(embedded, expected);
+    await linked.close();
+});
+
+test('Save still gives the frame on the screen as a 4:3 PNG, as ripple-tool export', async () => {
+    const page = await open_page(with_picture.url, { viewport: { width: 1600, height: 960 } });
+    await page.mouse.move(800, 480);
+    await wait_for_frame(page, centre);
+    let at_button;
+    const file = await downloaded(page, async () =>
+        (at_button = await click_tool(page, '#save-still', true)));
+    assert.match(file.name, /^ripple-\d{8}-\d{6}\.png$/);
+    const still = decode_png(file.bytes);
+    assert.deepEqual([still.width, still.height], [1600, 1200]);
+    // Each frame pixel is a block of 5 x 6; the blocks make one of the frames shown.
+    const frame = Buffer.alloc(256000);
+    for (let y = 0; y < 1200; y++)
+        for (let x = 0; x < 1600; x++) {
+            const from = (y * 1600 + x) * 4, to = (Math.floor(y / 6) * 320 + Math.floor(x / 5)) * 4;
+            if (x % 5 === 0 && y % 6 === 0)
+                still.rgba.copy(frame, to, from, from + 4);
+            else
+                assert.ok(still.rgba.subarray(from, from + 4).equals(frame.subarray(to, to + 4)),
+                          `pixel ${x},${y} is of its block`);
+        }
+    assert.notEqual(at_button.by_hash.get(sha(frame)), undefined,
+                    `the still is a frame of the run with the pointer at ${at_button.x},${at_button.y}`);
+    await page.context().close();
 });

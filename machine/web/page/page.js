@@ -1,6 +1,7 @@
 // The page around the program: one fresh wasm instance per run, the canvas and the text
 // screen it draws on, the keyboard and pointer it reads, and restarts.
 import { KeyboardBytes, mouse_position, scan_code } from './input.js';
+import { PictureConverter, download, file_name, still_png } from './picture_tools.js';
 import { RetraceClock } from './retrace_clock.js';
 import { TextScreen } from './text_screen.js';
 
@@ -11,6 +12,8 @@ const image = context.createImageData(320, 200);
 const text = document.getElementById('text');
 const controls = document.getElementById('controls');
 const notice = document.getElementById('notice');
+const tools = document.getElementById('picture-tools');
+const chooser = document.getElementById('choose-picture');
 
 // The mouse driver belongs to the machine, not to one run: it keeps its position across
 // restarts, and starts at the centre of the screen. The keyboard's bytes wait here until the
@@ -21,6 +24,7 @@ const keyboard = new KeyboardBytes();
 let wasm_binary = null;
 let picture = null; // contents of piccy.raw for the next run; null: there is none
 let current = null; // the page side of the run in progress or last ended
+const converter = new PictureConverter();
 
 function tell(message) {
     notice.textContent = message;
@@ -37,6 +41,15 @@ class Run {
         this.frame_request = 0;
         this.ended = false;
         this.abandoned = false;
+        this.new_picture = null; // a picture file for the run to take between two frames
+    }
+
+    take_picture(write) {
+        if (!this.new_picture)
+            return false;
+        write(this.new_picture);
+        this.new_picture = null;
+        return true;
     }
 
     set_mode(mode) {
@@ -201,23 +214,113 @@ display.addEventListener('click', () => {
 
 document.getElementById('restart').addEventListener('click', () => start());
 
-// A dropped picture file replaces piccy.raw and starts the demo again with it.
-window.addEventListener('dragover', (event) => event.preventDefault());
-window.addEventListener('drop', async (event) => {
-    event.preventDefault();
-    const file = event.dataTransfer?.files?.[0];
-    if (!file)
-        return;
-    if (!/\.raw$/i.test(file.name)) {
-        tell(`${file.name} is not a .raw picture (64,000 pixels, then a 768-byte palette).`);
+// An image converted as `ripple-tool import` converts it becomes the picture: the run's
+// from its next frame on, and every later run's. One that cannot be converted changes nothing.
+async function use_image(blob, name) {
+    let converted;
+    try {
+        converted = await converter.convert(blob);
+    } catch (error) {
+        tell(`${name}: ${error.message}.`);
         return;
     }
+    picture = converted;
+    tell('');
+    if (running())
+        current.new_picture = converted;
+    else
+        start();
+}
+
+// A dropped picture file replaces piccy.raw and starts the demo again with it; any other
+// file is taken for an image.
+async function use_file(file) {
+    if (!/\.raw$/i.test(file.name))
+        return use_image(file, file.name);
     picture = new Uint8Array(await file.arrayBuffer());
     start();
+}
+
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer?.files?.[0];
+    if (file)
+        use_file(file);
 });
 
+// The picture tools show while the pointer or a finger moves, and hide once it rests.
+let rest_timer = 0;
+function wake_tools() {
+    tools.hidden = false;
+    clearTimeout(rest_timer);
+    const rest = () => {
+        if (tools.matches(':hover'))
+            rest_timer = setTimeout(rest, 2500);
+        else
+            tools.hidden = true;
+    };
+    rest_timer = setTimeout(rest, 2500);
+}
+window.addEventListener('pointermove', wake_tools);
+window.addEventListener('pointerdown', wake_tools);
+
+document.getElementById('your-picture').addEventListener('click', () => chooser.click());
+chooser.addEventListener('change', () => {
+    const file = chooser.files?.[0];
+    chooser.value = '';
+    if (file)
+        use_file(file);
+});
+
+document.getElementById('save-still').addEventListener('click', async () => {
+    if (canvas.hidden) {
+        tell('There is no picture on the screen to save.');
+        return;
+    }
+    const frame = context.getImageData(0, 0, 320, 200).data;
+    download(await still_png(frame), file_name('png'));
+});
+
+document.getElementById('download-picture').addEventListener('click', () => {
+    if (!picture) {
+        tell('There is no picture to download.');
+        return;
+    }
+    download(new Blob([picture], { type: 'application/octet-stream' }), 'piccy.raw');
+});
+
+// index.html?picture=URL starts on that image (or picture file), fetched as a browser
+// fetches any resource: from this site, or from a host whose CORS headers allow it. Gives
+// the reason when it cannot, and the run starts on piccy.raw.
+async function fetch_wanted_picture(url) {
+    let response;
+    try {
+        response = await fetch(new URL(url, location.href));
+    } catch {
+        return `${url}: cannot be fetched (it must be on this site or on a host that allows it).`;
+    }
+    if (!response.ok)
+        return `${url}: cannot be fetched (HTTP ${response.status}).`;
+    const blob = await response.blob();
+    if (/\.raw$/i.test(new URL(response.url).pathname)) {
+        picture = new Uint8Array(await blob.arrayBuffer());
+        return '';
+    }
+    try {
+        picture = await converter.convert(blob);
+        return '';
+    } catch (error) {
+        return `${url}: ${error.message}.`;
+    }
+}
+
 [wasm_binary, picture] = await Promise.all([fetch_bytes('ripple.wasm'), fetch_bytes('piccy.raw')]);
-if (!wasm_binary || typeof create_ripple !== 'function')
+const wanted = new URLSearchParams(location.search).get('picture');
+if (!wasm_binary || typeof create_ripple !== 'function') {
     tell('ripple.js and ripple.wasm could not be loaded from beside this page.');
-else
+} else {
+    const problem = wanted ? await fetch_wanted_picture(wanted) : '';
     start();
+    tell(problem);
+}
