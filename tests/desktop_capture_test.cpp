@@ -137,7 +137,10 @@ class Desktop : public ::testing::Test {
         ASSERT_TRUE(demo->started());
         ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
         window = ripple_window(x->display());
-        // A motion inside the window after it opened, so the pointer counts as moved.
+    }
+    // A motion that ends at (350, 300), for a window that may only now take the pointer's
+    // events: until the first motion the rings are in the middle.
+    void hold_pointer() {
         xdotool(x->display(), {"mousemove", "351", "300"});
         xdotool(x->display(), {"mousemove", "350", "300"});
     }
@@ -151,6 +154,7 @@ class Desktop : public ::testing::Test {
         EXPECT_EQ(frames.size(), 256u * frame_size);
         const auto deadline = std::chrono::steady_clock::now() + slowdown * 5s;
         do {
+            hold_pointer();
             const Screenshot shot = screenshot(x->display());
             if (shot.width == 0)
                 return false;
@@ -264,12 +268,26 @@ TEST_F(Desktop, FilesDroppedOnTheWindowReplaceThePicture) {
     drop(dir.path() / "other.raw");
     EXPECT_TRUE(shows(other_picture()));
 
-    drop(dir.path() / "gone.png");
-    EXPECT_NE(wait_for_stderr("gone.png", slowdown * 2s)
-                  .find("ripple: " + (dir.path() / "gone.png").string() +
-                        ": No such file or directory\n"),
-              std::string::npos);
-    EXPECT_TRUE(shows(other_picture()));
+    // Each bad file is named with its reason, and the picture stays.
+    std::vector<uint8_t> truncated = read_file(photo());
+    truncated.resize(truncated.size() / 2);
+    write_file(dir.path() / "half.png", truncated);
+    fs::create_directory(dir.path() / "folder");
+    const struct {
+        const char* file;
+        const char* reason;
+    } bad[] = {
+        {"gone.png", "No such file or directory"},
+        {"folder", "is a directory"},
+        {"half.png", "not an image ("},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.file);
+        const std::string line = "ripple: " + (dir.path() / c.file).string() + ": " + c.reason;
+        drop(dir.path() / c.file);
+        EXPECT_NE(wait_for_stderr(line, slowdown * 2s).find(line), std::string::npos);
+        EXPECT_TRUE(shows(other_picture()));
+    }
 
     const fs::path png = photo();
     drop(png);
