@@ -19,13 +19,17 @@ build_web() {
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     local imagequant
     imagequant=$(imagequant_prefix web) || return 1
+    # Save loop's GIF encoder (machine/web/package.json).
+    (cd "$root/machine/web" && npm ci --no-audit --no-fund --prefer-offline --loglevel=error) ||
+        return 1
     emcmake cmake --preset web -DRIPPLE_IMAGEQUANT_PREFIX="$imagequant" >/dev/null
     cmake --build --preset web -j 8
 }
 
-# What the browser tests in tests/web/ need: Debian's chromium and playwright-core to drive it.
+# What the browser tests in tests/web/ need: Debian's chromium and playwright-core to drive it,
+# and ImageMagick, which decodes Save loop's GIF.
 prepare_browser_tests() {
-    need_packages chromium
+    need_packages chromium imagemagick
     need_node
     # playwright-core drives the chromium above; it never fetches a browser of its own.
     export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1

@@ -26,7 +26,8 @@ const browser_path = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const page_files = ['index.html', 'page.css', 'page.js', 'input.js', 'retrace_clock.js',
                     'text_screen.js', 'picture_tools.js', 'ripple.js', 'ripple.wasm'];
 // What the page loads only once it converts an image.
-const converter_files = ['picture_worker.js', 'ripple_pipeline.js', 'ripple_pipeline.wasm'];
+const converter_files = ['picture_worker.js', 'ripple_pipeline.js', 'ripple_pipeline.wasm',
+                         'loop_worker.js', 'gifenc.js'];
 
 // A picture with detail everywhere, so that every phase and position gives its own frame;
 // 256 distinct palette colours, entry 0 not black (it shows in the border), and palette
@@ -544,5 +545,35 @@ test('Save still gives the frame on the screen as a 4:3 PNG, as ripple-tool expo
         }
     assert.notEqual(at_button.by_hash.get(sha(frame)), undefined,
                     `the still is a frame of the run with the pointer at ${at_button.x},${at_button.y}`);
+    await page.context().close();
+});
+
+test('Save loop gives a GIF of 256 frames, one loop as ripple-tool render --gif --aspect', async () => {
+    const page = await open_page(with_picture.url, { viewport: { width: 1600, height: 960 } });
+    await page.mouse.move(800, 480);
+    await wait_for_frame(page, centre);
+    let at_button;
+    const file = await downloaded(page, async () =>
+        (at_button = await click_tool(page, '#save-loop', true)));
+    assert.match(file.name, /^ripple-\d{8}-\d{6}\.gif$/);
+    const gif = join(work, 'loop.gif');
+    writeFileSync(gif, file.bytes);
+    // ImageMagick decodes it: 256 frames of 320 x 240, each row the frame row that covers
+    // its centre.
+    const decoded = execFileSync('convert', [gif, '-coalesce', 'rgba:-'],
+                                 { maxBuffer: 1 << 30 });
+    assert.equal(decoded.length, 256 * 320 * 240 * 4);
+    const phases = [];
+    for (let n = 0; n < 256; n++) {
+        const frame = Buffer.alloc(256000);
+        for (let y = 0; y < 200; y++) {
+            const row = Math.floor((y * 240 + 120) / 200); // an output row inside row y's span
+            decoded.copy(frame, y * 1280, (n * 240 + row) * 1280, (n * 240 + row + 1) * 1280);
+        }
+        phases.push(at_button.by_hash.get(sha(frame)));
+    }
+    assert.ok(phases.every((p) => p !== undefined), 'every frame is one the tool renders');
+    assert.ok(phases.every((p, n) => p === (phases[0] + n) % 256),
+              `one whole loop in order: ${phases.slice(0, 8).join(', ')}, ...`);
     await page.context().close();
 });

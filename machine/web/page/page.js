@@ -14,6 +14,7 @@ const controls = document.getElementById('controls');
 const notice = document.getElementById('notice');
 const tools = document.getElementById('picture-tools');
 const chooser = document.getElementById('choose-picture');
+const save_loop_button = document.getElementById('save-loop');
 
 // The mouse driver belongs to the machine, not to one run: it keeps its position across
 // restarts, and starts at the centre of the screen. The keyboard's bytes wait here until the
@@ -42,6 +43,31 @@ class Run {
         this.ended = false;
         this.abandoned = false;
         this.new_picture = null; // a picture file for the run to take between two frames
+        this.loop = null; // the worker that makes Save loop's GIF, while it is given frames
+        this.loop_frames = 0;
+    }
+
+    // The next 256 frames the program finishes, one whole loop of the rings for a still
+    // pointer, go to a worker that makes them a GIF; done(bytes) gets it. A run that ends
+    // first leaves none.
+    record_loop(done) {
+        this.loop = new Worker('loop_worker.js', { type: 'module' });
+        this.loop_frames = 0;
+        this.loop.onmessage = ({ data }) => {
+            this.stop_loop();
+            done(data.gif);
+        };
+        this.loop.onerror = (event) => {
+            event.preventDefault();
+            this.stop_loop();
+            tell('The loop could not be saved: its GIF encoder did not start.');
+        };
+    }
+
+    stop_loop() {
+        this.loop?.terminate();
+        this.loop = null;
+        save_loop_button.disabled = false;
     }
 
     take_picture(write) {
@@ -75,6 +101,12 @@ class Run {
 
     // frame() gives the finished frame as RGBA bytes; wake_up() resumes the program.
     wait_retrace(frame, wake_up) {
+        if (this.loop && this.loop_frames < 256) {
+            const copy = frame().slice();
+            this.loop.postMessage({ frame: copy }, [copy.buffer]);
+            if (++this.loop_frames === 256)
+                this.loop.postMessage({ finish: true });
+        }
         if (this.clock.request()) {
             wake_up(); // that retrace began before the frame on show: the program runs on
             return;
@@ -108,6 +140,7 @@ class Run {
 
     report_exit(status) {
         this.ended = true;
+        this.stop_loop();
         document.body.dataset.exitStatus = String(status);
         controls.hidden = false;
         if (document.fullscreenElement)
@@ -118,6 +151,7 @@ class Run {
         if (this.ended)
             return;
         this.ended = true;
+        this.stop_loop();
         console.error(what);
         tell(`The program stopped: ${what}`);
         controls.hidden = false;
@@ -126,6 +160,7 @@ class Run {
     abandon() {
         this.abandoned = true;
         this.ended = true;
+        this.stop_loop();
         cancelAnimationFrame(this.frame_request);
     }
 }
@@ -280,6 +315,17 @@ document.getElementById('save-still').addEventListener('click', async () => {
     }
     const frame = context.getImageData(0, 0, 320, 200).data;
     download(await still_png(frame), file_name('png'));
+});
+
+save_loop_button.addEventListener('click', () => {
+    if (!running() || canvas.hidden) {
+        tell('There is no run on the screen to save.');
+        return;
+    }
+    save_loop_button.disabled = true;
+    const when = new Date();
+    current.record_loop((gif) => download(new Blob([gif], { type: 'image/gif' }),
+                                          file_name('gif', when)));
 });
 
 document.getElementById('download-picture').addEventListener('click', () => {
