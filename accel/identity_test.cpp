@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accel/accel.h"
@@ -161,6 +162,49 @@ TEST_F(Identity, RingFieldOnOtherWaveTables) {
             fill_height_field(expected.data(), c.wave.data(), x, y, 4321);
             compare_fields(expected, c.wave.data(), x, y, 4321);
         }
+}
+
+// The SSE2 field keeps a table made from the last wave table it was given; it must notice a
+// table whose contents change between calls, even at the same address.
+TEST_F(Identity, RingFieldWhenTheWaveTableChangesBetweenCalls) {
+    std::vector<uint8_t> wave(wave_table, wave_table + 256);
+    frame expected(frame_bytes);
+    for (int change = 0; change < 4; change++) {
+        SCOPED_TRACE("change " + std::to_string(change));
+        if (change > 0)
+            wave[(change * 71) & 255] ^= static_cast<uint8_t>(4 << change); // a height moves
+        fill_height_field(expected.data(), wave.data(), 320, 100, 4321);
+        compare_fields(expected, wave.data(), 320, 100, 4321);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Two threads filling fields at the same time from different wave tables: the SSE2 field's
+// kept table serves one caller at a time.
+TEST_F(Identity, RingFieldOnTwoThreadsAtOnce) {
+    std::vector<uint8_t> turned(256);
+    for (int i = 0; i < 256; i++)
+        turned[i] = wave_table[(i + 90) & 255];
+    const uint8_t* waves[2] = {wave_table, turned.data()};
+    frame expected[2] = {frame(frame_bytes), frame(frame_bytes)};
+    for (int t = 0; t < 2; t++)
+        fill_height_field(expected[t].data(), waves[t], 200, 60, 999);
+    for (const level& l : levels) {
+        int wrong[2] = {0, 0};
+        auto fill_many = [&](int t) {
+            frame actual(frame_bytes);
+            for (int i = 0; i < 300; i++) {
+                l.loops.fill(actual.data(), waves[t], 200, 60, 999);
+                wrong[t] += actual != expected[t];
+            }
+        };
+        std::thread other(fill_many, 1);
+        fill_many(0);
+        other.join();
+        EXPECT_EQ(wrong[0], 0) << l.name;
+        EXPECT_EQ(wrong[1], 0) << l.name;
+    }
 }
 
 // A 64,000-byte frame whose last byte (or first) touches a page that may not be read, so that
