@@ -292,6 +292,50 @@ TEST_F(Identity, RendererOnRingFieldsAndOnRandomFields) {
     }
 }
 
+// Pixels whose sources lie at the ends of the picture or past them, in the lanes of a block
+// where the vector renderers handle them differently: sources 0 and 1 (the first word of the
+// picture), 63,998 and 63,999 (its last word), 64,000 and on, and sources that wrap at 16 bits.
+TEST_F(Identity, RendererAtTheEndsOfThePicture) {
+    struct end_case {
+        const char* what;
+        int x, y, dy, dx;
+        int source; // (max(y + dy, 0) * 320 + x + dx) mod 65536, worked out by hand
+    };
+    const end_case cases[] = {
+        {"source 0, first pixel of the first block", 1, 3, -3, -1, 0},
+        {"source 0, second pixel of the first block, row clamped", 2, 3, -10, -2, 0},
+        {"source 0, last pixels of the first block", 15, 100, -100, -15, 0},
+        {"source 0, slope -128", 16, 100, -128, -16, 0},
+        {"source 1, second pixel", 2, 3, -3, -1, 1},
+        {"one before source 0 wraps to 65,535", 1, 3, -3, -2, 65535},
+        {"one before source 0 wraps to 65,535, second pixel", 16, 50, -60, -17, 65535},
+        {"source 63,998, last pixel of the last block", 318, 198, 1, 0, 63998},
+        {"source 63,999, last pixel of the last block", 318, 198, 1, 1, 63999},
+        {"source 63,999, one before the last", 317, 198, 1, 2, 63999},
+        {"source 63,999, first pixel of the last block", 303, 198, 1, 16, 63999},
+        {"source 63,999, second pixel of the last block", 304, 198, 1, 15, 63999},
+        {"source 63,999 from a row below 128", 200, 150, 49, 119, 63999},
+        {"source 64,000", 318, 198, 1, 2, 64000},
+        {"source 64,000 from a row below 128", 250, 130, 69, 70, 64000},
+        {"row 261 wraps to 18,184", 200, 198, 63, 0, 18184},
+        {"row 210 wraps to 1,764", 100, 150, 60, 0, 1764},
+    };
+    std::mt19937 random(3);
+    frame picture(frame_bytes), field(frame_bytes), plain(frame_bytes, 0xEE);
+    for (uint8_t& byte : picture)
+        byte = static_cast<uint8_t>(1 + random() % 255);
+    for (const end_case& c : cases) {
+        std::fill(field.begin(), field.end(), 0);
+        const int p = c.y * frame_width + c.x;
+        field[p - frame_width] = static_cast<uint8_t>(c.dy);
+        field[p + 1] = static_cast<uint8_t>(c.dx);
+        // The case is what it says: the plain loop fetches that source for that pixel.
+        render_frame(plain.data(), field.data(), picture.data(), row_offsets);
+        ASSERT_EQ(plain[p], c.source < frame_bytes ? picture[c.source] : 0) << c.what;
+        compare_frames(field.data(), picture.data(), row_offsets, c.what);
+    }
+}
+
 // The vector renderers work row offsets out as row * 320 and take the plain loop for any
 // other row table; every table must give the plain loop's bytes.
 TEST_F(Identity, RendererOnOtherRowTables) {
