@@ -463,14 +463,45 @@ async function click_tool(page, id, settle = false) {
     return frames;
 }
 
+// The hashes of the canvas at every animation frame from now until count frames have passed.
+function watch_frames(page, count) {
+    return page.evaluate(async (count) => {
+        const canvas = document.getElementById('screen').getContext('2d');
+        const shots = [];
+        await new Promise((done) => {
+            const look = () => {
+                shots.push(canvas.getImageData(0, 0, 320, 200).data);
+                if (shots.length < count)
+                    requestAnimationFrame(look);
+                else
+                    done();
+            };
+            requestAnimationFrame(look);
+        });
+        const hex = (buffer) => [...new Uint8Array(buffer)]
+            .map((b) => b.toString(16).padStart(2, '0')).join('');
+        return Promise.all(shots.map(async (s) => hex(await crypto.subtle.digest('SHA-256', s))));
+    }, count);
+}
+
 test('an image dropped during a run is its picture from then on: import\'s bytes', async () => {
     const photo = test_photo();
     const expected = imported('photo.png', photo);
+    const after = frames_for(320, 100, expected);
     const page = await open_page(with_picture.url, { viewport: { width: 1600, height: 960 } });
     await page.mouse.move(800, 480);
     await wait_for_frame(page, centre);
+    const watched = watch_frames(page, 90);
     await drop_file(page, 'photo.png', photo);
-    await wait_for_frame(page, frames_for(320, 100, expected));
+    // Every frame shown is the old picture's or the new one's, in its own palette, never a
+    // mix; once the new one shows, the old one does not come back.
+    const seen = (await watched).map((hash) => centre.by_hash.has(hash) ? 'old'
+                                               : after.by_hash.has(hash) ? 'new' : 'neither');
+    const switched = seen.indexOf('new');
+    assert.ok(switched > 0, `the new picture shows within 90 frames: ${seen.join(' ')}`);
+    assert.deepEqual(seen.slice(0, switched).filter((s) => s !== 'old'), []);
+    assert.deepEqual(seen.slice(switched).filter((s) => s !== 'new'), []);
+    await wait_for_frame(page, after);
     assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined,
                  'the same run goes on');
     const file = await downloaded(page, () => click_tool(page, '#download-picture'));
