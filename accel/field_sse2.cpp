@@ -36,19 +36,27 @@ void make_pairs(pair_heights* t, const uint8_t* wave) {
     t->made = true;
 }
 
+// One word into a lane. The empty asm keeps clang from turning a run of inserts into moves
+// to vector registers one word at a time and unpacks, which measure twice as slow.
+template <int lane> [[gnu::always_inline]] inline __m128i insert_word(__m128i into, int word) {
+    into = _mm_insert_epi16(into, word, lane);
+    asm("" : "+x"(into));
+    return into;
+}
+
 // The words of the pair table at four 16-bit indices, into word lanes `at` .. `at` + 3.
 template <int at>
 [[gnu::always_inline]] inline __m128i look_up_4(__m128i into, const uint16_t* pair, uint64_t four) {
     // Each index is the low 16 bits after a shift; the empty asm keeps the compiler from
     // working every index out of the original again (a copy and a shift more each).
-    into = _mm_insert_epi16(into, pair[four & 0xFFFF], at);
+    into = insert_word<at>(into, pair[four & 0xFFFF]);
     four >>= 16;
     asm("" : "+r"(four));
-    into = _mm_insert_epi16(into, pair[four & 0xFFFF], at + 1);
+    into = insert_word<at + 1>(into, pair[four & 0xFFFF]);
     four >>= 16;
     asm("" : "+r"(four));
-    into = _mm_insert_epi16(into, pair[four & 0xFFFF], at + 2);
-    return _mm_insert_epi16(into, pair[four >> 16], at + 3);
+    into = insert_word<at + 2>(into, pair[four & 0xFFFF]);
+    return insert_word<at + 3>(into, pair[four >> 16]);
 }
 
 // The words of the pair table at the eight 16-bit indices in `indices`.

@@ -61,20 +61,28 @@ template <bool above_possible>
     return word;
 }
 
+// One word into a lane. The empty asm keeps clang from turning a run of inserts into moves
+// to vector registers one word at a time and unpacks, which measure twice as slow.
+template <int lane> [[gnu::always_inline]] inline __m128i insert_word(__m128i into, int word) {
+    into = _mm_insert_epi16(into, word, lane);
+    asm("" : "+x"(into));
+    return into;
+}
+
 // The picture words at four 16-bit offsets, into word lanes `at` .. `at` + 3.
 template <int at>
 [[gnu::always_inline]] inline __m128i insert_four(__m128i into, const uint8_t* picture,
                                                   uint64_t four) {
     // Each offset is the low 16 bits after a shift; the empty asm keeps the compiler from
     // working every offset out of the original again (a copy and a shift more each).
-    into = _mm_insert_epi16(into, picture_word(picture, four & 0xFFFF), at);
+    into = insert_word<at>(into, picture_word(picture, four & 0xFFFF));
     four >>= 16;
     asm("" : "+r"(four));
-    into = _mm_insert_epi16(into, picture_word(picture, four & 0xFFFF), at + 1);
+    into = insert_word<at + 1>(into, picture_word(picture, four & 0xFFFF));
     four >>= 16;
     asm("" : "+r"(four));
-    into = _mm_insert_epi16(into, picture_word(picture, four & 0xFFFF), at + 2);
-    return _mm_insert_epi16(into, picture_word(picture, four >> 16), at + 3);
+    into = insert_word<at + 2>(into, picture_word(picture, four & 0xFFFF));
+    return insert_word<at + 3>(into, picture_word(picture, four >> 16));
 }
 
 // The picture words at eight offsets, each at most 63,998 so that the word is inside.
