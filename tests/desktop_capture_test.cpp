@@ -356,6 +356,65 @@ TEST_F(Desktop, ShiftF12RecordsOneLoopAsRippleToolRenderWritesIt) {
         ASSERT_EQ(loop.frames[i], expected.frames[(offset + i) % 256]) << "frame " << i;
 }
 
+// A picture dropped during a recording (one of the same palette, so the loop is kept) shows
+// from one frame to the next: the frames before it are the old picture's, every one after it
+// the new one's, and the rings go on at the phase they had.
+TEST_F(Desktop, ADroppedPictureTakesOverBetweenTwoFramesAndTheRingsGoOn) {
+    std::vector<uint8_t> same_palette = other_picture();
+    std::copy(picture.begin() + frame_size, picture.end(), same_palette.begin() + frame_size);
+    write_file(dir.path() / "same-palette.raw", same_palette);
+    std::vector<Gif> expected;
+    for (const char* name : {"piccy.raw", "same-palette.raw"}) {
+        const fs::path gif = dir.path() / (std::string(name) + ".gif");
+        const Ended tool = run_program(
+            program({RIPPLE_TOOL, "render", "--picture", (dir.path() / name).string(), "--mouse",
+                     "200,100", "--frames", "256", "--gif", gif.string(), "--aspect"}),
+            60s);
+        ASSERT_EQ(tool.status, 0) << tool.err;
+        expected.push_back(read_gif(gif));
+        ASSERT_EQ(expected.back().frames.size(), 256u);
+    }
+    start();
+    ASSERT_TRUE(shows(picture));
+    tap(x->display(), "shift+F12");
+    std::this_thread::sleep_for(500ms);
+    drop(dir.path() / "same-palette.raw");
+    const std::string err = wait_for_stderr("saved", slowdown * 20s);
+    const std::vector<fs::path> saved = files_in(pictures);
+    ASSERT_EQ(saved.size(), 1u) << err;
+    EXPECT_EQ(end_with_esc().status, 0);
+
+    const Gif loop = read_gif(saved[0]);
+    ASSERT_EQ(loop.frames.size(), 256u);
+    const auto& old_frames = expected[0].frames;
+    const auto first = std::find(old_frames.begin(), old_frames.end(), loop.frames[0]);
+    ASSERT_NE(first, old_frames.end()) << "the first frame is not the old picture's";
+    const size_t offset = static_cast<size_t>(first - old_frames.begin());
+    size_t switched = 0;
+    while (switched < 256 && loop.frames[switched] == old_frames[(offset + switched) % 256])
+        switched++;
+    ASSERT_LT(switched, 256u) << "the drop came after the recording";
+    for (size_t i = switched; i < 256; i++)
+        ASSERT_EQ(loop.frames[i], expected[1].frames[(offset + i) % 256]) << "frame " << i;
+}
+
+// A GIF holds one palette: a picture of another palette dropped during a recording ends it,
+// said on standard error, with no file left.
+TEST_F(Desktop, APaletteChangeDuringARecordingEndsItUnsaved) {
+    write_file(dir.path() / "other.raw", other_picture());
+    start();
+    ASSERT_TRUE(shows(picture));
+    tap(x->display(), "shift+F12");
+    std::this_thread::sleep_for(300ms);
+    drop(dir.path() / "other.raw");
+    const std::string err = wait_for_stderr("not saved", slowdown * 5s);
+    EXPECT_NE(err.find(": not saved: the palette changed during the loop\n"), std::string::npos)
+        << err;
+    EXPECT_TRUE(shows(other_picture()));
+    EXPECT_EQ(files_in(pictures), std::vector<fs::path>{});
+    EXPECT_EQ(end_with_esc().status, 0);
+}
+
 // A run ended while a loop is being recorded leaves nothing in the pictures folder: no GIF,
 // no temporary.
 TEST_F(Desktop, ARunEndedDuringARecordingLeavesNoFile) {
