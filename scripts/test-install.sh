@@ -89,6 +89,12 @@ env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/data" \
 cmp -s "$work/data/ripple/piccy.raw" "$prefix/share/games/ripple/piccy.raw" ||
     fail "no copy of the picture in XDG_DATA_HOME"
 [ -z "$(ls "$work/data/ripple" | grep -v '^piccy.raw$' || true)" ] || fail "temporary files left"
+# A file to show, named relative to where the launcher was started, is found from there.
+status=0
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/data" \
+    "$prefix/libexec/ripple/ripple-menu" missing.png >"$work/out.txt" 2>"$work/err.txt") || status=$?
+[ "$status" -eq 10 ] && grep -q "$work/missing.png" "$work/err.txt" ||
+    fail "the launcher did not pass on the file it was given: $(cat "$work/err.txt")"
 
 xvfb-run -a -s "-screen 0 800x600x24" bash "$0" --in-x "$prefix" "$work/home"
 echo "install stage: $((SECONDS - started)) s"
