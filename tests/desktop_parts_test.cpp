@@ -111,6 +111,32 @@ TEST(DesktopScaler, SeamsBlendTheTwoNeighboursAndNothingElse) {
     }
 }
 
+TEST(DesktopScaler, FastScalerGivesThePlainOnesBytes) {
+    // Whole factors (1280 x 960, 2880 x 2160), blended columns and rows, odd sizes, the
+    // smallest factors; each in a surface wider than its area, whose bars must stay as they
+    // are.
+    std::vector<uint32_t> screen = distinct_screen();
+    for (size_t i = 0; i < screen.size(); i++)
+        screen[i] ^= static_cast<uint32_t>(i * 97) << 24; // any alpha, too
+    struct Case {
+        int width, height; // the output
+    };
+    const Case cases[] = {{1280, 960}, {2880, 2160}, {1280, 1024}, {1920, 1080}, {1000, 600},
+                          {333, 211},  {320, 240},   {641, 401},   {1, 1},       {3839, 2161}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ScreenArea area = screen_area(c.width, c.height);
+        const size_t pitch = static_cast<size_t>(c.width) + 7;
+        std::vector<uint32_t> plain(pitch * static_cast<size_t>(c.height), 0x12345678u);
+        std::vector<uint32_t> fast = plain;
+        ScalePlan plan = plan_scaling(area, upscale_factor(area, 0, 0));
+        scale_screen_plain(screen.data(), plan, plain.data(), pitch);
+        scale_screen(screen.data(), plan, fast.data(), pitch);
+        for (size_t i = 0; i < plain.size(); i++)
+            ASSERT_EQ(fast[i], plain[i]) << "at " << i % pitch << "," << i / pitch;
+    }
+}
+
 TEST(DesktopLayout, FourToThreeAreaCentredWithBars) {
     struct Case {
         int width, height;

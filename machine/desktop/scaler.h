@@ -16,10 +16,21 @@ struct ScaleStep {
     bool operator==(const ScaleStep&) const = default;
 };
 
+// Output columns first .. first + length - 1 all show screen column source.
+struct ScaleRun {
+    uint16_t source;
+    uint16_t first;
+    uint16_t length;
+};
+
 struct ScalePlan {
     ScreenArea area{0, 0, 0, 0};
     std::vector<ScaleStep> columns; // one per output column of the area
     std::vector<ScaleStep> rows;    // one per output row of the area
+    // The columns again as the fast scaler takes them: runs of one screen pixel, then the
+    // few output columns that are blends.
+    std::vector<ScaleRun> runs;
+    std::vector<uint16_t> seams;
     // Two screen rows scaled to the area's width, and which rows they are (-1: none), so
     // that each screen row is scaled once per frame however many output rows it feeds.
     std::vector<uint32_t> scaled[2];
@@ -31,5 +42,10 @@ struct ScalePlan {
 ScalePlan plan_scaling(const ScreenArea& area, int factor);
 
 // Writes the area of a 32-bit surface (pitch in pixels) from the 320 x 200 screen of
-// ARGB pixels; nothing outside the area is touched.
+// ARGB pixels; nothing outside the area is touched. Each screen row is widened once, a run
+// of equal pixels at a time, and each output row is a copy of one or a vector blend of two.
 void scale_screen(const uint32_t* screen, ScalePlan& plan, uint32_t* surface, size_t pitch);
+
+// The same bytes a pixel at a time from the plan's tables: what the fast one is checked
+// and measured against.
+void scale_screen_plain(const uint32_t* screen, ScalePlan& plan, uint32_t* surface, size_t pitch);
