@@ -112,30 +112,21 @@ std::vector<fs::path> files_in(const fs::path& folder) {
     return found;
 }
 
-class Desktop : public ::testing::Test {
+class Desktop : public DemoOnX {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(dir.path().empty());
-        picture = test_picture();
-        write_file(dir.path() / "piccy.raw", picture);
+        DemoOnX::SetUp();
+        if (HasFatalFailure())
+            return;
         // The pictures folder xdg-user-dir names, from a configuration of the test's own.
         fs::create_directories(dir.path() / "config");
         fs::create_directories(pictures);
         std::ofstream(dir.path() / "config" / "user-dirs.dirs")
             << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
     }
-    // The demo in dir with these arguments, on an X server of 1000 x 600: the 4:3 screen is
-    // 800 x 600 at x = 100. The pointer at (350, 300) is mouse driver units 200, 100.
+    // The demo with these arguments and the pointer at (350, 300): mouse driver units 200, 100.
     void start(const std::vector<std::string>& args = {}) {
-        x = std::make_unique<XServer>(1000, 600, dir.path() / "xvfb.log");
-        ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
-        xdotool(x->display(), {"mousemove", "350", "300"});
-        Launch launch = demo_launch(dir.path(), x->display());
-        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-        launch.env["XDG_CONFIG_HOME"] = (dir.path() / "config").string();
-        demo = std::make_unique<Child>(launch);
-        ASSERT_TRUE(demo->started());
-        ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
+        start_demo(350, 300, args, {{"XDG_CONFIG_HOME", (dir.path() / "config").string()}});
         window = ripple_window(x->display());
     }
     // A motion that ends at (350, 300), for a window that may only now take the pointer's
@@ -199,13 +190,25 @@ class Desktop : public ::testing::Test {
         EXPECT_EQ(tool.status, 0) << tool.err;
         return png;
     }
+    struct BadFile {
+        const char* file;
+        const char* reason;
+    };
+    // Files in dir that cannot be a picture, with the reason the demo gives: one named
+    // missing that is not there, a folder and a PNG cut short.
+    std::vector<BadFile> bad_files(const char* missing) {
+        std::vector<uint8_t> truncated = read_file(photo());
+        truncated.resize(truncated.size() / 2);
+        write_file(dir.path() / "half.png", truncated);
+        fs::create_directory(dir.path() / "folder");
+        return {
+            {missing, "No such file or directory"},
+            {"folder", "is a directory"},
+            {"half.png", "not an image ("},
+        };
+    }
 
-    const Area screen{100, 0, 800, 600};
-    TempDir dir;
     const fs::path pictures = dir.path() / "My Pictures";
-    std::vector<uint8_t> picture;
-    std::unique_ptr<XServer> x;
-    std::unique_ptr<Child> demo;
     std::string window;
 };
 
@@ -234,19 +237,7 @@ TEST_F(Desktop, AnImageNamedOnTheCommandLineShowsAsRippleToolImportMakesIt) {
 // A named file that cannot be used ends the start as a missing piccy.raw does, even with a
 // good piccy.raw beside it, and says why on standard error.
 TEST_F(Desktop, ANamedFileThatCannotBeReadEndsTheStartAndSaysWhy) {
-    std::vector<uint8_t> truncated = read_file(photo());
-    truncated.resize(truncated.size() / 2);
-    write_file(dir.path() / "half.png", truncated);
-    fs::create_directory(dir.path() / "folder");
-    const struct {
-        const char* file;
-        const char* reason;
-    } cases[] = {
-        {"gone.raw", "No such file or directory"},
-        {"folder", "is a directory"},
-        {"half.png", "not an image ("},
-    };
-    for (const auto& c : cases) {
+    for (const BadFile& c : bad_files("gone.raw")) {
         SCOPED_TRACE(c.file);
         Launch launch = demo_launch(dir.path(), std::nullopt);
         launch.argv.push_back(c.file);
@@ -269,19 +260,7 @@ TEST_F(Desktop, FilesDroppedOnTheWindowReplaceThePicture) {
     EXPECT_TRUE(shows(other_picture()));
 
     // Each bad file is named with its reason, and the picture stays.
-    std::vector<uint8_t> truncated = read_file(photo());
-    truncated.resize(truncated.size() / 2);
-    write_file(dir.path() / "half.png", truncated);
-    fs::create_directory(dir.path() / "folder");
-    const struct {
-        const char* file;
-        const char* reason;
-    } bad[] = {
-        {"gone.png", "No such file or directory"},
-        {"folder", "is a directory"},
-        {"half.png", "not an image ("},
-    };
-    for (const auto& c : bad) {
+    for (const BadFile& c : bad_files("gone.png")) {
         SCOPED_TRACE(c.file);
         const std::string line = "ripple: " + (dir.path() / c.file).string() + ": " + c.reason;
         drop(dir.path() / c.file);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -345,5 +347,38 @@ inline std::string wait_for_geometry(const std::string& display, const std::stri
     }
     return now;
 }
+
+// The demo in a folder of its own, with test_picture() as its piccy.raw, on an X server of
+// 1000 x 600: the 4:3 screen is then 800 x 600 at x = 100, three screen pixels down for
+// every one, 2.5 across.
+class DemoOnX : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        picture = test_picture();
+        write_file(dir.path() / "piccy.raw", picture);
+    }
+    // The server with the pointer at (pointer_x, pointer_y), then the demo with these
+    // arguments and environment, up to its window.
+    void start_demo(int pointer_x, int pointer_y, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env) {
+        x = std::make_unique<XServer>(1000, 600, dir.path() / "xvfb.log");
+        ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
+        xdotool(x->display(), {"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)});
+        Launch launch = demo_launch(dir.path(), x->display());
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        for (const auto& [name, value] : env)
+            launch.env[name] = value;
+        demo = std::make_unique<Child>(launch);
+        ASSERT_TRUE(demo->started());
+        ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
+    }
+
+    const Area screen{100, 0, 800, 600};
+    TempDir dir;
+    std::vector<uint8_t> picture;
+    std::unique_ptr<XServer> x;
+    std::unique_ptr<Child> demo;
+};
 
 } // namespace desktop_harness
