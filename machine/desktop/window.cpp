@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "machine/desktop/drawing.h"
+#include "machine/desktop/gpu_check.h"
 #include "machine/desktop/system.h"
 
 namespace {
@@ -72,12 +73,15 @@ bool renders_on_the_processor(SDL_Renderer* renderer) {
     return false;
 }
 
-// How to draw: a renderer on the GPU where there is one; else straight into the window
+// How to draw: a renderer on the GPU where there may be one; else straight into the window
 // system's own buffer, as a texture in between would be drawn by the same software
 // rasteriser again; else SDL's software renderer. False, with why set, when none works.
-bool choose_drawing(bool want_vsync, std::string& why) {
-    SDL_Renderer* renderer = SDL_CreateRenderer(
-        window.sdl, -1, SDL_RENDERER_ACCELERATED | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+bool choose_drawing(bool may_have_gpu, bool want_vsync, std::string& why) {
+    SDL_Renderer* renderer =
+        may_have_gpu ? SDL_CreateRenderer(window.sdl, -1,
+                                          SDL_RENDERER_ACCELERATED |
+                                              (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0))
+                     : nullptr;
     if (renderer && renders_on_the_processor(renderer)) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
@@ -157,11 +161,13 @@ bool open_window(std::string& why) {
     window.desktop_height = desktop_mode.h;
     // Created at the desktop's size, so that it covers the screen even with no window
     // manager to obey the full-screen request.
-    // Made ready for OpenGL from the start where it can be, since an OpenGL renderer would
+    // Made ready for OpenGL from the start where a GPU may be, since an OpenGL renderer would
     // otherwise destroy the window and make a new one.
+    const bool may_have_gpu = display_may_have_gpu();
     const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
-    window.sdl = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  desktop_mode.w, desktop_mode.h, flags | SDL_WINDOW_OPENGL);
+    if (may_have_gpu)
+        window.sdl = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      desktop_mode.w, desktop_mode.h, flags | SDL_WINDOW_OPENGL);
     if (!window.sdl)
         window.sdl = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       desktop_mode.w, desktop_mode.h, flags);
@@ -171,7 +177,7 @@ bool open_window(std::string& why) {
     SDL_GetGlobalMouseState(&pointer_x, &pointer_y);
     SDL_GetWindowPosition(window.sdl, &window_x, &window_y);
     window.pointer_start = {true, pointer_x - window_x, pointer_y - window_y};
-    if (!choose_drawing(desktop_mode.refresh_rate > 0, why))
+    if (!choose_drawing(may_have_gpu, desktop_mode.refresh_rate > 0, why))
         return false;
     SDL_ShowCursor(SDL_DISABLE);
     update_layout();
