@@ -12,7 +12,7 @@ source "$root/scripts/lib.sh"
 source "$root/scripts/web.sh"
 
 # The files of the bundle, in the order unzip lists a zip made by make_zip.
-web_bundle_files="gifenc-LICENSE.md gifenc.js index.html input.js libimagequant-COPYRIGHT.txt loop_worker.js page.css page.js piccy.raw picture_tools.js picture_worker.js retrace_clock.js ripple.js ripple.wasm ripple_pipeline.js ripple_pipeline.wasm text_screen.js"
+web_bundle_files="GPL-3.txt LICENSE.txt gifenc-LICENSE.md gifenc.js index.html input.js libimagequant-COPYRIGHT.txt loop_worker.js page.css page.js piccy.raw picture_tools.js picture_worker.js retrace_clock.js ripple.js ripple.wasm ripple_pipeline.js ripple_pipeline.wasm text_screen.js"
 
 # Builds the browser version and writes $1/ripple-VERSION-web.zip.
 release_web() {
