@@ -76,3 +76,36 @@ bool Arguments::next() {
     why_ = "unknown option '" + name + "'";
     return false;
 }
+
+bool output_option(const Arguments& args, const char* usage, OutputOptions& output) {
+    const std::string& option = args.option();
+    if (option == "--help" || option == "-h") {
+        std::printf("%s", usage);
+        output.help = true;
+    } else if (option == "-o") {
+        output.path = args.value();
+    } else if (option == "--force") {
+        output.force = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool plan_output(const OutputOptions& output, OutputTarget& target) {
+    std::string error;
+    if (plan_file_output(output.path, output.force, target, error))
+        return true;
+    file_error(output.path, error);
+    return false;
+}
+
+bool output_has_room(OutputTarget& target, uint64_t bytes) {
+    target.bytes = bytes;
+    target.files = 1;
+    std::string failed, error;
+    if (outputs_fit({target}, failed, error))
+        return true;
+    file_error(failed, error);
+    return false;
+}

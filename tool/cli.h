@@ -1,7 +1,10 @@
 // Small pieces shared by the ripple-tool commands.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tool/output_file.h"
 
 // Prints "ripple-tool CMD: why" and the usage on stderr; returns 2.
 int bad_arguments(const char* command, const std::string& why, const char* usage);
@@ -34,3 +37,19 @@ class Arguments {
     std::vector<std::string> valued_, flags_;
     std::string option_, value_, why_;
 };
+
+// -o FILE, --force and --help (-h): what every command that writes one file takes.
+struct OutputOptions {
+    std::string path; // the command's default until -o names another
+    bool force = false;
+    bool help = false;
+};
+// Takes the current argument of args into output when it is one of those, printing usage
+// for --help; false for any other.
+bool output_option(const Arguments& args, const char* usage, OutputOptions& output);
+
+// The two checks on a command's one output file, made before it is written, each false after
+// a one-line message naming the file (exit status 1): that its path may be written, then
+// that its file system has room for bytes.
+bool plan_output(const OutputOptions& output, OutputTarget& target);
+bool output_has_room(OutputTarget& target, uint64_t bytes);

@@ -1,5 +1,5 @@
 // ripple-tool export: a picture file as a PNG, as the display shows it.
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "tool/cli.h"
@@ -28,51 +28,36 @@ const char* const export_usage =
 } // namespace
 
 int export_command(int argc, char** argv) {
-    std::string picture_path, out_path;
+    OutputOptions output;
+    std::optional<std::string> picture_path;
     OutputShape shape;
-    bool force = false, picture_given = false;
     Arguments args(argc, argv, {"-o", "--scale"}, {"--aspect", "--force", "--help", "-h"});
     while (args.next()) {
-        const std::string& option = args.option();
         std::string why;
-        if (option == "--help" || option == "-h") {
-            std::printf("%s", export_usage);
-            return 0;
-        } else if (option == "-o") {
-            out_path = args.value();
-        } else if (option == "--force") {
-            force = true;
+        if (output_option(args, export_usage, output)) {
+            if (output.help)
+                return 0;
         } else if (shape_option(args, shape, why)) {
             if (!why.empty())
                 return bad_arguments("export", why, export_usage);
-        } else if (!picture_given) {
-            picture_path = args.value();
-            picture_given = true;
-        } else {
+        } else if (!picture_operand(args, picture_path)) {
             return bad_arguments("export", "more than one picture given", export_usage);
         }
     }
     if (!args.why().empty())
         return bad_arguments("export", args.why(), export_usage);
-    if (out_path.empty())
+    if (output.path.empty())
         return bad_arguments("export", "-o OUT.png is required", export_usage);
-    if (!picture_given)
-        picture_path = "piccy.raw";
 
-    std::string error;
-    OutputTarget target;
-    if (!plan_file_output(out_path, force, target, error))
-        return file_error(out_path, error);
     std::vector<uint8_t> picture;
-    if (!read_picture(picture_path, picture, error))
-        return file_error(picture_path, error);
-    target.bytes = png_size_bound(output_width(shape), output_height(shape));
-    target.files = 1;
-    std::string failed;
-    if (!outputs_fit({target}, failed, error))
-        return file_error(failed, error);
+    OutputTarget target;
+    if (!read_picture_for_output(picture_path.value_or("piccy.raw"), output,
+                                 png_size_bound(output_width(shape), output_height(shape)), picture,
+                                 target))
+        return 1;
     const IndexedImage image = shape_frame(picture.data(), picture.data() + 64000, shape);
+    std::string error;
     if (!write_png(target, image, error))
-        return file_error(out_path, error);
+        return file_error(output.path, error);
     return 0;
 }

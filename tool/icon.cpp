@@ -1,5 +1,5 @@
 // ripple-tool icon: a square application icon, the middle of the screen with rings on it.
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,48 +50,32 @@ IndexedImage icon_image(const std::vector<uint8_t>& frame, const uint8_t* palett
 } // namespace
 
 int icon_command(int argc, char** argv) {
-    std::string picture_path, out_path;
+    OutputOptions output;
+    std::optional<std::string> picture_path;
     long size = 256;
-    bool force = false, picture_given = false;
     Arguments args(argc, argv, {"-o", "--size"}, {"--force", "--help", "-h"});
     while (args.next()) {
-        const std::string& option = args.option();
-        if (option == "--help" || option == "-h") {
-            std::printf("%s", icon_usage);
-            return 0;
-        } else if (option == "-o") {
-            out_path = args.value();
-        } else if (option == "--size") {
+        if (output_option(args, icon_usage, output)) {
+            if (output.help)
+                return 0;
+        } else if (args.option() == "--size") {
             if (!parse_number(args.value(), 16, 512, size))
                 return bad_arguments("icon", "--size takes a whole number from 16 to 512",
                                      icon_usage);
-        } else if (option == "--force") {
-            force = true;
-        } else if (!picture_given) {
-            picture_path = args.value();
-            picture_given = true;
-        } else {
+        } else if (!picture_operand(args, picture_path)) {
             return bad_arguments("icon", "more than one picture given", icon_usage);
         }
     }
     if (!args.why().empty())
         return bad_arguments("icon", args.why(), icon_usage);
-    if (out_path.empty())
+    if (output.path.empty())
         return bad_arguments("icon", "-o OUT.png is required", icon_usage);
-    if (!picture_given)
-        picture_path = "piccy.raw";
 
-    std::string error, failed;
-    OutputTarget target;
-    if (!plan_file_output(out_path, force, target, error))
-        return file_error(out_path, error);
     std::vector<uint8_t> picture;
-    if (!read_picture(picture_path, picture, error))
-        return file_error(picture_path, error);
-    target.bytes = png_size_bound(int(size), int(size));
-    target.files = 1;
-    if (!outputs_fit({target}, failed, error))
-        return file_error(failed, error);
+    OutputTarget target;
+    if (!read_picture_for_output(picture_path.value_or("piccy.raw"), output,
+                                 png_size_bound(int(size), int(size)), picture, target))
+        return 1;
     scripted::Script script;
     script.passes = icon_passes;
     script.picture = picture;
@@ -100,7 +84,8 @@ int icon_command(int argc, char** argv) {
     script.on_frame = [&](const uint8_t* frame) { last.assign(frame, frame + 64000); };
     scripted::run(script);
     const IndexedImage image = icon_image(last, picture.data() + 64000, static_cast<int>(size));
+    std::string error;
     if (!write_png(target, image, error))
-        return file_error(out_path, error);
+        return file_error(output.path, error);
     return 0;
 }

@@ -1,5 +1,4 @@
 // ripple-tool import: an image file in, a picture file out.
-#include <cstdio>
 #include <string>
 
 #include "tool/cli.h"
@@ -39,17 +38,16 @@ constexpr size_t max_image_file_bytes = size_t(1) << 30;
 } // namespace
 
 int import_command(int argc, char** argv) {
-    std::string image_path, out_path = "piccy.raw";
+    OutputOptions output{"piccy.raw"};
+    std::string image_path;
     Fit fit = default_fit;
-    bool dither = default_dither, force = false, image_given = false;
+    bool dither = default_dither, image_given = false;
     Arguments args(argc, argv, {"-o", "--fit"}, {"--no-dither", "--force", "--help", "-h"});
     while (args.next()) {
         const std::string& option = args.option();
-        if (option == "--help" || option == "-h") {
-            std::printf("%s", import_usage);
-            return 0;
-        } else if (option == "-o") {
-            out_path = args.value();
+        if (output_option(args, import_usage, output)) {
+            if (output.help)
+                return 0;
         } else if (option == "--fit") {
             const std::string& mode = args.value();
             if (mode == "cover")
@@ -63,8 +61,6 @@ int import_command(int argc, char** argv) {
                                      import_usage);
         } else if (option == "--no-dither") {
             dither = false;
-        } else if (option == "--force") {
-            force = true;
         } else if (!image_given) {
             image_path = args.value();
             image_given = true;
@@ -77,14 +73,10 @@ int import_command(int argc, char** argv) {
     if (!image_given)
         return bad_arguments("import", "IMAGE is required", import_usage);
 
-    std::string contents, error, failed;
     OutputTarget target;
-    if (!plan_file_output(out_path, force, target, error))
-        return file_error(out_path, error);
-    target.bytes = picture_file_bytes;
-    target.files = 1;
-    if (!outputs_fit({target}, failed, error))
-        return file_error(failed, error);
+    if (!plan_output(output, target) || !output_has_room(target, picture_file_bytes))
+        return 1;
+    std::string contents, error;
     if (!read_file_start(image_path, max_image_file_bytes + 1, contents, error))
         return file_error(image_path, error);
     if (contents.size() > max_image_file_bytes)

@@ -33,3 +33,22 @@ bool read_picture(const std::string& path, std::vector<uint8_t>& picture, std::s
     picture.assign(contents.begin(), contents.end());
     return true;
 }
+
+bool picture_operand(const Arguments& args, std::optional<std::string>& picture_path) {
+    if (picture_path)
+        return false;
+    picture_path = args.value();
+    return true;
+}
+
+bool read_picture_for_output(const std::string& picture_path, const OutputOptions& output,
+                             uint64_t bytes, std::vector<uint8_t>& picture, OutputTarget& target) {
+    if (!plan_output(output, target))
+        return false;
+    std::string error;
+    if (!read_picture(picture_path, picture, error)) {
+        file_error(picture_path, error);
+        return false;
+    }
+    return output_has_room(target, bytes);
+}

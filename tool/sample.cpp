@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include "pipeline/quantise.h"
 #include "tool/cli.h"
 #include "tool/indexed_image.h"
 #include "tool/output_file.h"
-#include "pipeline/quantise.h"
 #include "tool/sample_scene.h"
 #include "tool/tool.h"
 
@@ -26,18 +26,12 @@ const char* const sample_usage =
 } // namespace
 
 int sample_command(int argc, char** argv) {
-    std::string out_path = "piccy.raw";
-    bool force = false;
+    OutputOptions output{"piccy.raw"};
     Arguments args(argc, argv, {"-o"}, {"--force", "--help", "-h"});
     while (args.next()) {
-        const std::string& option = args.option();
-        if (option == "--help" || option == "-h") {
-            std::printf("%s", sample_usage);
-            return 0;
-        } else if (option == "-o") {
-            out_path = args.value();
-        } else if (option == "--force") {
-            force = true;
+        if (output_option(args, sample_usage, output)) {
+            if (output.help)
+                return 0;
         } else {
             return bad_arguments("sample", "unexpected argument '" + args.value() + "'",
                                  sample_usage);
@@ -45,14 +39,10 @@ int sample_command(int argc, char** argv) {
     }
     if (!args.why().empty())
         return bad_arguments("sample", args.why(), sample_usage);
-    std::string error, failed;
     OutputTarget target;
-    if (!plan_file_output(out_path, force, target, error))
-        return file_error(out_path, error);
-    target.bytes = picture_file_bytes;
-    target.files = 1;
-    if (!outputs_fit({target}, failed, error))
-        return file_error(failed, error);
+    if (!plan_output(output, target) || !output_has_room(target, picture_file_bytes))
+        return 1;
+    std::string error;
     std::vector<uint8_t> picture_file;
     if (!quantise_picture(draw_sample_scene().data(), true, nullptr, picture_file, error)) {
         std::fprintf(stderr, "ripple-tool sample: %s\n", error.c_str());
