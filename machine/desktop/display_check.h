@@ -1,12 +1,20 @@
-// Whether the display the video driver reached can have a GPU behind it, asked before
-// anything loads an OpenGL driver: on a virtual X server that driver only rasterises on the
-// processor, after taking a tenth of a second, tens of threads and tens of megabytes.
+// What the display the video driver reached can do, asked before the window is made: on a
+// virtual X server an OpenGL driver only rasterises on the processor, after taking a tenth
+// of a second, tens of threads and tens of megabytes; and with no window manager a
+// full-screen request is answered by nobody, which SDL waits a tenth of a second for.
 #pragma once
 
 namespace desktop {
 
-// False only where that is known: an X server offering none of the extensions a direct
-// renderer uses (DRI3, DRI2, the proprietary NV-GLX). True on any other driver.
-bool display_may_have_gpu();
+struct DisplayTraits {
+    // False only where that is known: an X server offering none of the extensions a direct
+    // renderer uses (DRI3, DRI2, the proprietary NV-GLX).
+    bool may_have_gpu = true;
+    // False only on an X server with no window manager announcing itself (EWMH).
+    bool has_window_manager = true;
+};
+
+// True for both on any driver but X, or where the X server cannot be asked.
+DisplayTraits display_traits();
 
 } // namespace desktop

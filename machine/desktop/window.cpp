@@ -7,8 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "machine/desktop/display_check.h"
 #include "machine/desktop/drawing.h"
-#include "machine/desktop/gpu_check.h"
 #include "machine/desktop/system.h"
 
 namespace {
@@ -160,12 +160,15 @@ bool open_window(std::string& why) {
     window.desktop_width = desktop_mode.w;
     window.desktop_height = desktop_mode.h;
     // Created at the desktop's size, so that it covers the screen even with no window
-    // manager to obey the full-screen request.
+    // manager to obey the full-screen request; with none known to be there, it is not
+    // asked for at all.
     // Made ready for OpenGL from the start where a GPU may be, since an OpenGL renderer would
     // otherwise destroy the window and make a new one.
-    const bool may_have_gpu = display_may_have_gpu();
-    const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (may_have_gpu)
+    const DisplayTraits traits = display_traits();
+    const Uint32 flags =
+        SDL_WINDOW_ALLOW_HIGHDPI |
+        (traits.has_window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS);
+    if (traits.may_have_gpu)
         window.sdl = SDL_CreateWindow("ripple", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       desktop_mode.w, desktop_mode.h, flags | SDL_WINDOW_OPENGL);
     if (!window.sdl)
@@ -177,7 +180,7 @@ bool open_window(std::string& why) {
     SDL_GetGlobalMouseState(&pointer_x, &pointer_y);
     SDL_GetWindowPosition(window.sdl, &window_x, &window_y);
     window.pointer_start = {true, pointer_x - window_x, pointer_y - window_y};
-    if (!choose_drawing(may_have_gpu, desktop_mode.refresh_rate > 0, why))
+    if (!choose_drawing(traits.may_have_gpu, desktop_mode.refresh_rate > 0, why))
         return false;
     SDL_ShowCursor(SDL_DISABLE);
     update_layout();
