@@ -190,6 +190,17 @@ class Desktop : public DemoOnX {
         EXPECT_EQ(tool.status, 0) << tool.err;
         return png;
     }
+    // ripple-tool render --gif --aspect's loop of 256 frames of that picture for the pointer
+    // at 200, 100; no frames when render fails.
+    Gif rendered_loop(const fs::path& picture_file) {
+        const fs::path gif = picture_file.string() + ".gif";
+        const Ended tool = run_program(
+            program({RIPPLE_TOOL, "render", "--picture", picture_file.string(), "--mouse",
+                     "200,100", "--frames", "256", "--gif", gif.string(), "--aspect"}),
+            60s);
+        EXPECT_EQ(tool.status, 0) << tool.err;
+        return tool.status == 0 ? read_gif(gif) : Gif{};
+    }
     struct BadFile {
         const char* file;
         const char* reason;
@@ -303,13 +314,7 @@ TEST_F(Desktop, F12SavesTheFrameOnTheScreenAsA43Png) {
 // Shift+F12's GIF holds the next 256 frames: ripple-tool render --gif --aspect's loop for
 // the same still pointer, from the phase the recording started at.
 TEST_F(Desktop, ShiftF12RecordsOneLoopAsRippleToolRenderWritesIt) {
-    const fs::path reference = dir.path() / "reference.gif";
-    const Ended tool = run_program(
-        program({RIPPLE_TOOL, "render", "--picture", (dir.path() / "piccy.raw").string(), "--mouse",
-                 "200,100", "--frames", "256", "--gif", reference.string(), "--aspect"}),
-        60s);
-    ASSERT_EQ(tool.status, 0) << tool.err;
-    const Gif expected = read_gif(reference);
+    const Gif expected = rendered_loop(dir.path() / "piccy.raw");
     ASSERT_EQ(expected.frames.size(), 256u);
     start();
     ASSERT_TRUE(shows(picture));
@@ -344,13 +349,7 @@ TEST_F(Desktop, ADroppedPictureTakesOverBetweenTwoFramesAndTheRingsGoOn) {
     write_file(dir.path() / "same-palette.raw", same_palette);
     std::vector<Gif> expected;
     for (const char* name : {"piccy.raw", "same-palette.raw"}) {
-        const fs::path gif = dir.path() / (std::string(name) + ".gif");
-        const Ended tool = run_program(
-            program({RIPPLE_TOOL, "render", "--picture", (dir.path() / name).string(), "--mouse",
-                     "200,100", "--frames", "256", "--gif", gif.string(), "--aspect"}),
-            60s);
-        ASSERT_EQ(tool.status, 0) << tool.err;
-        expected.push_back(read_gif(gif));
+        expected.push_back(rendered_loop(dir.path() / name));
         ASSERT_EQ(expected.back().frames.size(), 256u);
     }
     start();
