@@ -24,6 +24,17 @@ uint16_t dos_write(uint16_t handle, const void* source, uint16_t count); // byte
 void dos_delete(const char* name);
 bool dos_rename(const char* from, const char* to);
 
+// A byte from an I/O port, and one to it.
+inline uint8_t in_port(uint16_t port) {
+    uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+inline void out_port(uint16_t port, uint8_t value) {
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
 // Returns at the start of the next vertical retrace (each program's wait_retrace).
 void wait_for_retrace_start();
 

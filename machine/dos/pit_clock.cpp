@@ -16,16 +16,6 @@ constexpr uint8_t channel0_latch = 0x00;
 constexpr uint8_t read_request_register = 0x0A; // OCW3: the next read gives the pending IRQs
 constexpr uint32_t bios_tick_count_address = 0x46C;
 
-inline uint8_t in_port(uint16_t port) {
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-inline void out_port(uint16_t port, uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
 inline uint32_t disable_interrupts() {
     uint32_t flags;
     asm volatile("pushfl\n\t"

@@ -15,16 +15,6 @@ constexpr uint8_t in_vertical_retrace = 0x08;
 constexpr uint16_t dac_write_index_port = 0x3C8;
 constexpr uint16_t dac_data_port = 0x3C9;
 
-inline uint8_t in_port(uint16_t port) {
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-inline void out_port(uint16_t port, uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
 uint16_t text_length(const char* text) {
     uint16_t n = 0;
     while (text[n] != '\0')
