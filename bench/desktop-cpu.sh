@@ -130,7 +130,6 @@ awk '$2 != "failed" {
         if (!($1 in count)) order[++programs] = $1
         k = ++count[$1]
         for (i = 2; i <= 7; i++) v[$1, i, k] = $i
-        v[$1, 8, k] = $2 + $3
     }
     function median(name, col,   n, i, j, a, t) {
         n = count[name]
