@@ -15,7 +15,7 @@ need_packages() {
 }
 
 # Packages every build on this machine needs.
-build_packages=(cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev
+build_packages=(cmake ninja-build g++ pkg-config libgtest-dev libsdl2-dev libxcb1-dev
     libvips-dev libimagequant-dev libpng-dev libgif-dev libbenchmark-dev)
 # Packages the tests need besides: a virtual X server, pointer and keys, screenshots, the
 # window tree, and the core fonts SDL draws its message box with on X11.
