@@ -4,20 +4,8 @@
 // AVX2; called only where the CPU has it.
 #include <immintrin.h>
 
+#include "accel/insert_four_avx2.h"
 #include "bench/fetch_floor.h"
-
-namespace {
-
-template <int at>
-[[gnu::always_inline]] inline __m128i insert_four(__m128i into, const uint8_t* picture,
-                                                  uint64_t four) {
-    into = _mm_insert_epi8(into, picture[four & 0xFFFF], at);
-    into = _mm_insert_epi8(into, picture[_bextr_u64(four, 16, 16)], at + 1);
-    into = _mm_insert_epi8(into, picture[_bextr_u64(four, 32, 16)], at + 2);
-    return _mm_insert_epi8(into, picture[four >> 48], at + 3);
-}
-
-} // namespace
 
 void fetch_at_offsets_avx2(uint8_t* frame, const uint8_t* picture, const uint16_t* offsets) {
     for (int y = 1; y < frame_height - 1; y++) {
