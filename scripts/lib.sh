@@ -51,3 +51,18 @@ make_zip() {
         TZ=UTC zip -q -X -D -@ "$zip_file.tmp")
     mv "$zip_file.tmp" "$zip_file"
 }
+
+# The command line of a scripts/release-*.sh run on its own: "release OUT" or "check DIST",
+# given to the release function $1 or the check function $2; $3 names the script in the usage.
+release_script_main() {
+    local release=$1 check=$2 script=$3
+    shift 3
+    case "${1:-}:${2:-}" in
+    release:?*) "$release" "$2" ;;
+    check:?*) "$check" "$2" ;;
+    *)
+        echo "usage: $script release OUT | check DIST" >&2
+        exit 2
+        ;;
+    esac
+}

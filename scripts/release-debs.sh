@@ -333,12 +333,5 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
     root=$(cd "$(dirname "$0")/.." && pwd)
     source "$root/scripts/lib.sh"
-    case "${1:-}" in
-    release) release_debs "${2:?usage: $0 release OUT}" ;;
-    check) check_debs "${2:?usage: $0 check DIST}" ;;
-    *)
-        echo "usage: $0 release OUT | check DIST" >&2
-        exit 2
-        ;;
-    esac
+    release_script_main release_debs check_debs scripts/release-debs.sh "$@"
 fi

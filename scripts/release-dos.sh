@@ -157,12 +157,5 @@ check_dos_release() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    case "${1:-}:${2:-}" in
-    release:?*) release_dos "$2" ;;
-    check:?*) check_dos_release "$2" ;;
-    *)
-        echo "usage: scripts/release-dos.sh release OUT | check DIST" >&2
-        exit 2
-        ;;
-    esac
+    release_script_main release_dos check_dos_release scripts/release-dos.sh "$@"
 fi

@@ -64,12 +64,5 @@ check_web_release() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    case "${1:-}:${2:-}" in
-    release:?*) release_web "$2" ;;
-    check:?*) check_web_release "$2" ;;
-    *)
-        echo "usage: scripts/release-web.sh release OUT | check DIST" >&2
-        exit 2
-        ;;
-    esac
+    release_script_main release_web check_web_release scripts/release-web.sh "$@"
 fi

@@ -182,12 +182,5 @@ check_win64_release() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    case "${1:-}:${2:-}" in
-    release:?*) release_win64 "$2" ;;
-    check:?*) check_win64_release "$2" ;;
-    *)
-        echo "usage: scripts/release-win64.sh release OUT | check DIST" >&2
-        exit 2
-        ;;
-    esac
+    release_script_main release_win64 check_win64_release scripts/release-win64.sh "$@"
 fi
