@@ -15,6 +15,7 @@
 #          build/ripple-first-frame-probe.so
 #   threads, rss, peak  its threads and resident set (MB) at the end, its peak resident set
 # and, after the rounds, the medians.
+# The baseline and the probe come from the first DEMO's build folder.
 # Environment: SECONDS_EACH (default 10), WARMUP (2), ROUNDS (3), SCREEN (1280x1024x24).
 set -euo pipefail
 # The demos run in assets/, so their paths are made absolute first.
@@ -29,8 +30,9 @@ warmup=${WARMUP:-2}
 rounds=${ROUNDS:-3}
 screen=${SCREEN:-1280x1024x24}
 [ ${#demos[@]} -eq 0 ] && demos=("$root/build/ripple")
-baseline=$root/build/ripple-present-baseline
-probe=$root/build/ripple-first-frame-probe.so
+build=$(dirname "${demos[0]}")
+baseline=$build/ripple-present-baseline
+probe=$build/ripple-first-frame-probe.so
 for program in "$baseline" "${demos[@]}"; do
     [ -x "$program" ] || { echo "desktop-cpu: $program is not built" >&2; exit 1; }
 done
