@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -12,11 +11,14 @@
 #include <vector>
 
 #include "accel/accel.h"
+#include "accel/identity_cases.h"
 #include "effect/effect.h"
 #include "machine/machine.h"
 #include "tests/mouse_sweep.h"
 
 namespace {
+
+using namespace identity_cases;
 
 struct level {
     const char* name;
@@ -34,21 +36,6 @@ std::vector<level> fast_levels_here() {
             std::printf("skipping %s: %s\n", cpu_level_name(wanted), choice.complaint.c_str());
     }
     return out;
-}
-
-// Mouse positions in driver units: the corners and edges of the screen, its centre, and
-// positions far off it up to the largest 16-bit values.
-std::vector<std::pair<uint16_t, uint16_t>> mouse_positions() {
-    std::vector<std::pair<uint16_t, uint16_t>> positions = {
-        {0, 0},         {639, 0},       {0, 199},     {639, 199},   {320, 100},   {321, 100},
-        {322, 101},     {3, 5},         {636, 198},   {320, 0},     {0, 100},     {639, 100},
-        {320, 199},     {640, 200},     {0, 300},     {700, 50},    {65535, 0},   {0, 65535},
-        {65535, 65535}, {32768, 32768}, {65000, 120}, {100, 65400}, {1024, 2048}, {4096, 64},
-    };
-    std::mt19937 random(1234);
-    for (int i = 0; i < 16; i++)
-        positions.emplace_back(static_cast<uint16_t>(random()), static_cast<uint16_t>(random()));
-    return positions;
 }
 
 using frame = std::vector<uint8_t>;
@@ -87,10 +74,8 @@ class Identity : public ::testing::Test {
 
     // Field and frame at each position of a sweep, on a picture that never holds 0.
     void compare_sweep(const std::vector<mouse_sweep::Position>& positions) {
-        std::mt19937 random(77);
-        frame picture(frame_bytes), field(frame_bytes);
-        for (uint8_t& byte : picture)
-            byte = static_cast<uint8_t>(1 + random() % 255);
+        const frame picture = picture_without_zeros(77);
+        frame field(frame_bytes);
         for (const mouse_sweep::Position& at : positions) {
             fill_height_field(field.data(), wave_table, at.x, at.y, at.phase);
             compare_fields(field, wave_table, at.x, at.y, at.phase);
@@ -133,30 +118,10 @@ TEST_P(IdentitySweep, FieldAndFrame) {
 INSTANTIATE_TEST_SUITE_P(Positions, IdentitySweep, ::testing::ValuesIn(mouse_sweep::sets),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The AVX2 field looks heights up in tables split from the wave table it is given, which
-// need the cosine's mirrored halves and no run of 16 heights spanning more than 15 levels;
-// a table without them takes the plain loop. Every table must give the plain loop's bytes.
+// The wave tables of identity_cases.h, with and without the symmetry the vector fields use.
 TEST_F(Identity, RingFieldOnOtherWaveTables) {
-    std::vector<uint8_t> turned(256), nudged(wave_table, wave_table + 256), noise(256), square(256);
-    std::mt19937 random(99);
-    for (int i = 0; i < 256; i++) {
-        turned[i] = wave_table[(i + 37) & 255];
-        noise[i] = static_cast<uint8_t>(random());
-        square[i] = (i + 8) % 256 < 128 ? 255 : 0;
-    }
-    nudged[200] ^= 4; // one height one level off
-    struct wave_case {
-        const char* what;
-        const std::vector<uint8_t>& wave;
-    };
-    const wave_case cases[] = {
-        {"the cosine turned by 37 entries, which the tables hold", turned},
-        {"the cosine with one height changed, no longer mirrored", nudged},
-        {"noise", noise},
-        {"a mirrored square wave whose edge falls inside a run of 16", square},
-    };
     frame expected(frame_bytes);
-    for (const wave_case& c : cases)
+    for (const wave_case& c : other_wave_tables(wave_table))
         for (auto [x, y] : {std::pair<uint16_t, uint16_t>{320, 100}, {17, 190}, {65000, 300}}) {
             SCOPED_TRACE(c.what);
             fill_height_field(expected.data(), c.wave.data(), x, y, 4321);
@@ -235,26 +200,6 @@ class guarded_frame {
     size_t size_;
 };
 
-// How often a frame's fetches leave the picture, to show that the cases are covered.
-struct fetch_counts {
-    long rows_above = 0;   // displaced row below 0
-    long past_the_end = 0; // source offset 64,000 or more
-};
-
-fetch_counts count_fetches(const uint8_t* field) {
-    fetch_counts counts;
-    for (int y = 1; y < frame_height - 1; y++)
-        for (int x = 1; x < frame_width - 1; x++) {
-            const int p = y * frame_width + x;
-            const int dy = static_cast<int8_t>(field[p - 320] - field[p + 320]);
-            const int dx = static_cast<int8_t>(field[p + 1] - field[p - 1]);
-            const int row = std::max(y + dy, 0);
-            counts.rows_above += y + dy < 0;
-            counts.past_the_end += static_cast<uint16_t>(row * 320 + x + dx) >= frame_bytes;
-        }
-    return counts;
-}
-
 TEST_F(Identity, RendererOnRingFieldsAndOnRandomFields) {
     // The picture never holds 0, so a byte from the zero tail cannot pass for a picture byte.
     std::mt19937 random(99);
@@ -292,43 +237,12 @@ TEST_F(Identity, RendererOnRingFieldsAndOnRandomFields) {
     }
 }
 
-// Pixels whose sources lie at the ends of the picture or past them, in the lanes of a block
-// where the vector renderers handle them differently: sources 0 and 1 (the first word of the
-// picture), 63,998 and 63,999 (its last word), 64,000 and on, and sources that wrap at 16 bits.
 TEST_F(Identity, RendererAtTheEndsOfThePicture) {
-    struct end_case {
-        const char* what;
-        int x, y, dy, dx;
-        int source; // (max(y + dy, 0) * 320 + x + dx) mod 65536, worked out by hand
-    };
-    const end_case cases[] = {
-        {"source 0, first pixel of the first block", 1, 3, -3, -1, 0},
-        {"source 0, second pixel of the first block, row clamped", 2, 3, -10, -2, 0},
-        {"source 0, last pixels of the first block", 15, 100, -100, -15, 0},
-        {"source 0, slope -128", 16, 100, -128, -16, 0},
-        {"source 1, second pixel", 2, 3, -3, -1, 1},
-        {"one before source 0 wraps to 65,535", 1, 3, -3, -2, 65535},
-        {"one before source 0 wraps to 65,535, second pixel", 16, 50, -60, -17, 65535},
-        {"source 63,998, last pixel of the last block", 318, 198, 1, 0, 63998},
-        {"source 63,999, last pixel of the last block", 318, 198, 1, 1, 63999},
-        {"source 63,999, one before the last", 317, 198, 1, 2, 63999},
-        {"source 63,999, first pixel of the last block", 303, 198, 1, 16, 63999},
-        {"source 63,999, second pixel of the last block", 304, 198, 1, 15, 63999},
-        {"source 63,999 from a row below 128", 200, 150, 49, 119, 63999},
-        {"source 64,000", 318, 198, 1, 2, 64000},
-        {"source 64,000 from a row below 128", 250, 130, 69, 70, 64000},
-        {"row 261 wraps to 18,184", 200, 198, 63, 0, 18184},
-        {"row 210 wraps to 1,764", 100, 150, 60, 0, 1764},
-    };
-    std::mt19937 random(3);
-    frame picture(frame_bytes), field(frame_bytes), plain(frame_bytes, 0xEE);
-    for (uint8_t& byte : picture)
-        byte = static_cast<uint8_t>(1 + random() % 255);
-    for (const end_case& c : cases) {
-        std::fill(field.begin(), field.end(), 0);
+    const frame picture = picture_without_zeros(3);
+    frame field(frame_bytes), plain(frame_bytes, 0xEE);
+    for (const end_case& c : end_cases) {
+        field_of(c, field);
         const int p = c.y * frame_width + c.x;
-        field[p - frame_width] = static_cast<uint8_t>(c.dy);
-        field[p + 1] = static_cast<uint8_t>(c.dx);
         // The case is what it says: the plain loop fetches that source for that pixel.
         render_frame(plain.data(), field.data(), picture.data(), row_offsets);
         ASSERT_EQ(plain[p], c.source < frame_bytes ? picture[c.source] : 0) << c.what;
@@ -336,24 +250,12 @@ TEST_F(Identity, RendererAtTheEndsOfThePicture) {
     }
 }
 
-// The vector renderers work row offsets out as row * 320 and take the plain loop for any
-// other row table; every table must give the plain loop's bytes.
+// Every row table must give the plain loop's bytes.
 TEST_F(Identity, RendererOnOtherRowTables) {
-    struct row_case {
-        const char* what;
-        int row;
-        uint16_t offset;
-    };
-    const row_case cases[] = {
-        {"row 57, three bytes on", 57, 57 * 320 + 3},
-        {"row 1, the first one drawn, one byte back", 1, 319},
-        {"row 230, reached only as a displaced row", 230, 1000},
-    };
     std::mt19937 random(8);
-    frame picture(frame_bytes), field(frame_bytes);
-    for (uint8_t& byte : picture)
-        byte = static_cast<uint8_t>(1 + random() % 255);
-    for (const row_case& c : cases) {
+    const frame picture = picture_without_zeros(18);
+    frame field(frame_bytes);
+    for (const row_case& c : row_cases) {
         uint16_t rows[320];
         std::copy(std::begin(row_offsets), std::end(row_offsets), rows);
         rows[c.row] = c.offset;
