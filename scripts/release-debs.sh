@@ -113,6 +113,13 @@ check_debs() (
     debs_run_from_menu "$work/other.rgb" second
     cmp -s "$copy" "$work/other.raw" || debs_fail "the second run overwrote the kept picture"
     debs_step "second run, on the kept picture"
+
+    # Opened with an image, as the menu's "open with" does: the package's image module
+    # converts it, as ripple-tool import does.
+    cp "$bundled" "$copy"
+    cp "$tool_root/tmp/other.png" "$demo_root/tmp/other.png"
+    debs_run_from_menu "$work/other.rgb" image /tmp/other.png
+    debs_step "third run, on an image"
     echo "debs check: $((SECONDS - started)) s in all"
 )
 
@@ -282,13 +289,13 @@ debs_player_id() {
     debs_in_root "$demo_root" id "$1" player
 }
 
-# Runs the desktop entry's command as the user, waits for one of the frames in file $1 on
-# the screen, ends the run with Esc and expects status 0.
+# Runs the desktop entry's command as the user, with the files after $2, waits for one of the
+# frames in file $1 on the screen, ends the run with Esc and expects status 0.
 debs_run_from_menu() {
     local frames=$1 run=$2 out=$work/demo-$2.out deadline status=0
     debs_in_root "$demo_root" runuser -u player -- /usr/bin/env -i HOME=/home/player \
         USER=player LOGNAME=player DISPLAY="$DISPLAY" PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
-        "${command[@]}" >"$out" 2>&1 &
+        "${command[@]}" "${@:3}" >"$out" 2>&1 &
     demo_pid=$!
     deadline=$((SECONDS + 10))
     until xdotool search --name '^ripple$' >/dev/null 2>&1; do

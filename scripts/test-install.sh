@@ -14,10 +14,11 @@ fail() {
 }
 
 # The launcher as the menu starts it (standard output not a terminal), in a virtual X server;
-# Esc ends the demo. $1: the launcher, $2: HOME. Fails unless the demo ran and ended with 0.
+# Esc ends the demo. $1: the launcher, $2: HOME, then the launcher's arguments. Fails unless
+# the demo ran and ended with 0.
 run_launcher_until_escape() {
     local launcher=$1 home=$2 pid window="" status=0
-    HOME=$home XDG_DATA_HOME= SDL_AUDIODRIVER=dummy "$launcher" >"$home/out.txt" 2>&1 &
+    HOME=$home XDG_DATA_HOME= SDL_AUDIODRIVER=dummy "$launcher" "${@:3}" >"$home/out.txt" 2>&1 &
     pid=$!
     for _ in $(seq 100); do
         window=$(xdotool search --name '^ripple$' 2>/dev/null | head -n 1 || true)
@@ -46,6 +47,9 @@ if [ "${1:-}" = --in-x ]; then
     cp "$copy" "$home/mine.raw"
     run_launcher_until_escape "$launcher" "$home"
     cmp -s "$copy" "$home/mine.raw" || fail "the launcher replaced a picture of the user's"
+    # An image is converted by the demo's image module, found where the install put it.
+    "$prefix/bin/ripple-tool" export "$home/mine.raw" -o "$home/mine.png"
+    run_launcher_until_escape "$launcher" "$home" "$home/mine.png"
     exit 0
 fi
 
@@ -56,7 +60,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install build --prefix "$prefix" >/dev/null
+module_dir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/CMakeCache.txt)/ripple
 expected=(games/ripple bin/ripple-tool share/games/ripple/piccy.raw libexec/ripple/ripple-menu
+    "$module_dir/ripple-image-import.so"
     share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml
     share/man/man1/ripple-tool.1 share/man/man6/ripple.6)
 for size in 48 64 128 256; do

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "tests/desktop_harness.h"
@@ -261,11 +262,23 @@ TEST_F(Desktop, ANamedFileThatCannotBeReadEndsTheStartAndSaysWhy) {
     }
 }
 
+// Whether a running process has a shared library whose name contains `name` mapped.
+bool maps_library(pid_t pid, const std::string& name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Dropped on the window, a picture file and an image each become the picture; a file that
-// cannot be read changes nothing and is named on standard error.
+// cannot be read changes nothing and is named on standard error. The image decoder is loaded
+// only when an image comes.
 TEST_F(Desktop, FilesDroppedOnTheWindowReplaceThePicture) {
     start();
     ASSERT_TRUE(shows(picture));
+    EXPECT_FALSE(maps_library(demo->pid(), "libvips"));
     write_file(dir.path() / "other.raw", other_picture());
     drop(dir.path() / "other.raw");
     EXPECT_TRUE(shows(other_picture()));
@@ -282,6 +295,7 @@ TEST_F(Desktop, FilesDroppedOnTheWindowReplaceThePicture) {
     const fs::path png = photo();
     drop(png);
     EXPECT_TRUE(shows(imported(png)));
+    EXPECT_TRUE(maps_library(demo->pid(), "libvips"));
     const Ended end = end_with_esc();
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.out, "");

@@ -1,21 +1,75 @@
-// Images decoded by ripple-tool import's libvips decoder and converted by the picture
-// pipeline, with import's defaults.
+// Images converted by the image module (image_module.cpp), loaded the first time one is named
+// or dropped: the decoder brings over a hundred libraries and about 17 MB, which a run on a
+// picture file never needs. The module is looked for beside the program (the build folder),
+// then where the install put it, relative to the program so that an installed tree can move.
 #include "machine/desktop/picture_import.h"
 
-#include "pipeline/picture_pipeline.h"
-#include "tool/import.h"
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "machine/desktop/image_module.h"
+
+namespace {
+
+constexpr size_t picture_file_size = 64000 + 768;
+
+ImportImageFunction import_function = nullptr;
+bool module_tried = false;
+std::string module_error;
+
+ImportImageFunction load_module(std::string& error) {
+    char* base = SDL_GetBasePath();
+    if (!base) {
+        error = std::string("cannot tell where the program is: ") + SDL_GetError();
+        return nullptr;
+    }
+    const std::string folder = base;
+    SDL_free(base);
+    std::string path = folder + image_module_file;
+    if (access(path.c_str(), F_OK) != 0)
+        path = folder + RIPPLE_IMAGE_MODULE_FROM_PROGRAM;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        error = "cannot load the image module: " + std::string(why ? why : path);
+        return nullptr;
+    }
+    auto function = reinterpret_cast<ImportImageFunction>(dlsym(module, image_module_function));
+    if (!function)
+        error = "the image module " + path + " has no " + image_module_function;
+    return function;
+}
+
+} // namespace
 
 namespace desktop {
 
 Conversion convert_image(const std::string& contents, std::vector<uint8_t>& picture,
                          std::string& why) {
-    if (import_image(contents.data(), contents.size(), default_fit, default_dither, picture, why))
+    if (!module_tried) {
+        module_tried = true;
+        import_function = load_module(module_error);
+    }
+    if (!import_function) {
+        // Without the module picture files still work; images are refused with the reason.
+        if (!looks_like_image(contents))
+            return Conversion::not_image;
+        why = "an image, which cannot be converted here: " + module_error;
+        return Conversion::failed;
+    }
+    picture.resize(picture_file_size);
+    char reason[512];
+    switch (import_function(contents.data(), contents.size(), picture.data(), picture.size(),
+                            reason, sizeof reason)) {
+    case image_module_converted:
         return Conversion::converted;
-    // What no decoder claims (an empty file too) is taken as a picture file.
-    if (why.find("not a format that import reads") != std::string::npos ||
-        why.find("the file is empty") != std::string::npos)
+    case image_module_not_image:
         return Conversion::not_image;
-    return Conversion::failed;
+    default:
+        why = reason;
+        return Conversion::failed;
+    }
 }
 
 } // namespace desktop

@@ -1,5 +1,5 @@
-// Converting an image file's contents to a picture file, where the build has an image library
-// (picture_import.cpp) and where it has none (picture_no_import.cpp).
+// Converting an image file's contents to a picture file, where the build has an image module
+// (picture_import.cpp loads it) and where it has none (picture_no_import.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,5 +15,7 @@ enum class Conversion {
 
 Conversion convert_image(const std::string& contents, std::vector<uint8_t>& picture,
                          std::string& why);
+// Whether the contents start as a common image format does (picture_signature.cpp).
+bool looks_like_image(const std::string& contents);
 
 } // namespace desktop
