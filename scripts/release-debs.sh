@@ -307,7 +307,7 @@ debs_run_from_menu() {
     deadline=$((SECONDS + 5))
     until debs_screen_shows "$frames"; do
         [ $SECONDS -lt $deadline ] ||
-            debs_fail "$run run: the screen never showed a frame of its picture"
+            debs_fail "$run run: the screen never showed a frame of its picture ($(head -n 2 "$out"))"
     done
     # Held for a pass of the frame loop to see it, as a person's tap is.
     xdotool keydown Escape

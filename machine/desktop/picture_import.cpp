@@ -1,7 +1,6 @@
 // Images converted by the image module (image_module.cpp), loaded the first time one is named
 // or dropped: the decoder brings over a hundred libraries and about 17 MB, which a run on a
-// picture file never needs. The module is looked for beside the program (the build folder),
-// then where the install put it, relative to the program so that an installed tree can move.
+// picture file never needs.
 #include "machine/desktop/picture_import.h"
 
 #include <SDL.h>
@@ -18,17 +17,23 @@ ImportImageFunction import_function = nullptr;
 bool module_tried = false;
 std::string module_error;
 
-ImportImageFunction load_module(std::string& error) {
+// Beside the program (the build folder), else where the install put it from the program's
+// folder, else (where the program's own path is unknown, as in a root without /proc) where
+// it was configured to be installed.
+std::string module_path() {
     char* base = SDL_GetBasePath();
-    if (!base) {
-        error = std::string("cannot tell where the program is: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!base)
+        return RIPPLE_IMAGE_MODULE_INSTALLED;
     const std::string folder = base;
     SDL_free(base);
-    std::string path = folder + image_module_file;
-    if (access(path.c_str(), F_OK) != 0)
-        path = folder + RIPPLE_IMAGE_MODULE_FROM_PROGRAM;
+    const std::string beside = folder + image_module_file;
+    if (access(beside.c_str(), F_OK) == 0)
+        return beside;
+    return folder + RIPPLE_IMAGE_MODULE_FROM_PROGRAM;
+}
+
+ImportImageFunction load_module(std::string& error) {
+    const std::string path = module_path();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
