@@ -16,6 +16,7 @@
 #include "machine/hosted/key_port.h"
 #include "machine/hosted/vga_palette.h"
 #include "machine/machine.h"
+#include "machine/web/rgba.h"
 
 // clang-format off
 // Shows the canvas for mode 13h, an empty text screen for anything else.
@@ -71,8 +72,7 @@ void take_new_picture() {
 }
 
 void wait_for_retrace_and_show() {
-    for (int i = 0; i < frame_bytes; i++)
-        frame_rgba[i] = dac_rgba[video_memory[i]];
+    indices_to_rgba(video_memory, dac_rgba, frame_rgba);
     web_wait_retrace(reinterpret_cast<const uint8_t*>(frame_rgba));
     take_new_picture();
 }
