@@ -6,9 +6,10 @@
 //   RUNS, ROUNDS, CALLS  page loads (default 3); rounds and calls per batch on each (15, 40)
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { serve } from '../machine/web/serve.mjs';
 
-const root = resolve(import.meta.dirname, '..');
+const root = fileURLToPath(new URL('..', import.meta.url));
 // playwright-core as the browser tests install it (tests/web/).
 const { chromium } = createRequire(resolve(root, 'tests/web/package.json'))('playwright-core');
 const folder = resolve(root, process.env.RIPPLE_WEB_BUILD ?? 'build-web', 'bench');
