@@ -5,8 +5,11 @@
 # 320 x 200 picture full screen at 70 Hz. Under a fresh Xvfb screen of 1280 x 1024 it runs,
 # one after another and for ROUNDS rounds: build/ripple-present-baseline with SDL's default
 # renderer, with its software renderer, and with its software renderer straight into the X
-# server's pixels (SDL_FRAMEBUFFER_ACCELERATION=0, the true floor); then each DEMO (default
-# build/ripple) on assets/piccy.raw. Each runs for WARMUP + SECONDS. Printed per program:
+# server's pixels (SDL_FRAMEBUFFER_ACCELERATION=0, the floor of a renderer); with no picture
+# at all, only the window's pixels of the demo's 4:3 area sent to the server, rewritten each
+# frame (--surface: the least a demo drawing its own pixels pays) and left unchanged
+# (--surface --unchanged: the server's copy alone); then each DEMO (default build/ripple) on
+# assets/piccy.raw. Each runs for WARMUP + SECONDS. Printed per program:
 #   own    its CPU time (all threads) over the last SECONDS, % of one core
 #   X      the X server's CPU time over the same seconds, % of one core
 #   total  the two together
@@ -116,13 +119,15 @@ for round in $(seq "$rounds"); do
     measure baseline-software "$root" 1 "$baseline" --software "$run_for"
     measure baseline-software-floor "$root" 1 env SDL_FRAMEBUFFER_ACCELERATION=0 \
         "$baseline" --software "$run_for"
+    measure baseline-surface-area "$root" 2 "$baseline" --surface "$run_for"
+    measure baseline-surface-unchanged "$root" 2 "$baseline" --surface --unchanged "$run_for"
     for demo in "${demos[@]}"; do
         measure "$(basename "$(dirname "$demo")")/$(basename "$demo")" "$root/assets" 3 "$demo"
     done
     echo "round $round:"
     # shellcheck disable=SC2059
     printf "$row_format" program own X total first threads rss peak
-    tail -n $((3 + ${#demos[@]})) "$work/rows" | print_rows
+    tail -n $((5 + ${#demos[@]})) "$work/rows" | print_rows
 done
 echo "medians:"
 # shellcheck disable=SC2059

@@ -19,7 +19,8 @@ done
 
 out=$(SECONDS_EACH=1 WARMUP=1 ROUNDS=1 bench/desktop-cpu.sh)
 medians=$(sed -n '/^medians:/,$p' <<<"$out")
-for program in baseline-default baseline-software baseline-software-floor build/ripple; do
+for program in baseline-default baseline-software baseline-software-floor baseline-surface-area \
+    baseline-surface-unchanged build/ripple; do
     # own, X, total, first frame, threads, resident set, peak
     grep -Eq "^$program +([0-9.]+%\s+){3}[0-9]+ms +[0-9]+ +[0-9.]+ +[0-9.]+$" <<<"$medians" ||
         fail "desktop-cpu.sh gave no median row for $program" "$out"
