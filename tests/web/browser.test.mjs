@@ -299,6 +299,23 @@ test('a picture dropped during a run replaces it; other files are refused', asyn
     await page.context().close();
 });
 
+test('a browser without WebAssembly SIMD is told so, and nothing starts', async () => {
+    const context = await browser.newContext();
+    // Such a browser rejects every SIMD instruction; only the page's probe is asked here.
+    await context.addInitScript(() => {
+        const validate = WebAssembly.validate;
+        WebAssembly.validate = (bytes) =>
+            !Array.from(new Uint8Array(bytes)).some((b, i, all) => b === 0xfd && all[i + 1] === 0x0f) &&
+            validate(bytes);
+    });
+    const page = await context.newPage();
+    await page.goto(with_picture.url);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    assert.match(await page.locator('#notice').innerText(), /no WebAssembly SIMD/);
+    assert.equal(await page.locator('#screen').isVisible(), false);
+    await context.close();
+});
+
 test('the folder served as it is runs its own picture', async () => {
     const page = await open_page(bundled.url);
     await page.mouse.move(640, 480);

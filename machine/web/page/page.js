@@ -22,6 +22,11 @@ const save_loop_button = document.getElementById('save-loop');
 const input = { mouse_x: 320, mouse_y: 100 };
 const keyboard = new KeyboardBytes();
 
+// The program's loops use WebAssembly SIMD; a browser without it could only fail to compile
+// them. The smallest module with a SIMD instruction (i8x16.splat) tells beforehand.
+const simd_probe = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 5, 1, 0x60, 0, 1, 0x7b,
+                                   3, 2, 1, 0, 0x0a, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b]);
+
 let wasm_binary = null;
 let picture = null; // contents of piccy.raw for the next run; null: there is none
 let current = null; // the page side of the run in progress or last ended
@@ -365,6 +370,8 @@ async function fetch_wanted_picture(url) {
 const wanted = new URLSearchParams(location.search).get('picture');
 if (!wasm_binary || typeof create_ripple !== 'function') {
     tell('ripple.js and ripple.wasm could not be loaded from beside this page.');
+} else if (!WebAssembly.validate(simd_probe)) {
+    tell('This browser cannot run the demo: it has no WebAssembly SIMD (browsers since 2021 have it).');
 } else {
     const problem = wanted ? await fetch_wanted_picture(wanted) : '';
     start();
