@@ -114,19 +114,24 @@ TEST(DesktopScaler, SeamsBlendTheTwoNeighboursAndNothingElse) {
 TEST(DesktopScaler, FastScalerGivesThePlainOnesBytes) {
     // Whole factors (1280 x 960, 2880 x 2160), blended columns and rows, odd sizes, the
     // smallest factors; each in a surface wider than its area, whose bars must stay as they
-    // are.
+    // are. Four across (an area 1280 wide) also with rows on 16 bytes, as a window's are, and
+    // with the area one pixel off them.
     std::vector<uint32_t> screen = distinct_screen();
     for (size_t i = 0; i < screen.size(); i++)
         screen[i] ^= static_cast<uint32_t>(i * 97) << 24; // any alpha, too
     struct Case {
         int width, height; // the output
+        int padding;       // pixels past each row of the surface
     };
-    const Case cases[] = {{1280, 960}, {2880, 2160}, {1280, 1024}, {1920, 1080}, {1000, 600},
-                          {333, 211},  {320, 240},   {641, 401},   {1, 1},       {3839, 2161}};
+    const Case cases[] = {{1280, 960, 7}, {2880, 2160, 7}, {1280, 1024, 7}, {1920, 1080, 7},
+                          {1000, 600, 7}, {333, 211, 7},   {320, 240, 7},   {641, 401, 7},
+                          {1, 1, 7},      {3839, 2161, 7}, {1280, 960, 0},  {1280, 1024, 0},
+                          {1282, 960, 0}, {1282, 960, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
+                     std::to_string(c.padding));
         const ScreenArea area = screen_area(c.width, c.height);
-        const size_t pitch = static_cast<size_t>(c.width) + 7;
+        const size_t pitch = static_cast<size_t>(c.width + c.padding);
         std::vector<uint32_t> plain(pitch * static_cast<size_t>(c.height), 0x12345678u);
         std::vector<uint32_t> fast = plain;
         ScalePlan plan = plan_scaling(area, upscale_factor(area, 0, 0));

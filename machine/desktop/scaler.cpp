@@ -97,8 +97,32 @@ void copy_row_fast(const uint32_t* from, uint32_t* out, size_t width) {
     copy_row_plain(from + i, out + i, width - i);
 }
 
-// The same sums per byte in 16-bit lanes, four pixels at a time: a * keep + b * weight is at
-// most 255 * 256, so nothing carries or wraps.
+#ifdef RIPPLE_SCALER_SSE2
+// The same sums as blend per byte in 16-bit lanes, four pixels at a time: a * keep + b *
+// weight is at most 255 * 256, so nothing carries or wraps.
+struct BlendWeights {
+    __m128i keep, share;
+    explicit BlendWeights(uint32_t weight)
+        : keep(_mm_set1_epi16(static_cast<short>(256 - weight))),
+          share(_mm_set1_epi16(static_cast<short>(weight))) {}
+};
+
+inline __m128i blend4(const uint32_t* first, const uint32_t* second, const BlendWeights& w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second));
+    const __m128i low =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w.keep),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w.share)),
+                       8);
+    const __m128i high =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w.keep),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w.share)),
+                       8);
+    return _mm_or_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
+
 void blend_rows_fast(const uint32_t* first, const uint32_t* second, uint32_t weight, uint32_t* out,
                      size_t width) {
     size_t i = 0;
@@ -106,26 +130,63 @@ void blend_rows_fast(const uint32_t* first, const uint32_t* second, uint32_t wei
     const size_t head = unaligned_head(out, width);
     blend_rows_plain(first, second, weight, out, head);
     i = head;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
-    const __m128i share = _mm_set1_epi16(static_cast<short>(weight));
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= width; i += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
-        const __m128i low =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), share)),
-                           8);
-        const __m128i high =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), share)),
-                           8);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-    }
+    const BlendWeights w(weight);
+    for (; i + 4 <= width; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), blend4(first + i, second + i, w));
 #endif
     blend_rows_plain(first + i, second + i, weight, out + i, width - i);
+}
+
+// A screen row blended with another at the screen's width, into a buffer we read next.
+void blend_screen_rows(const uint32_t* first, const uint32_t* second, uint32_t weight,
+                       uint32_t* out) {
+    size_t i = 0;
+#ifdef RIPPLE_SCALER_SSE2
+    const BlendWeights w(weight);
+    for (; i < 320; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), blend4(first + i, second + i, w));
+#endif
+    blend_rows_plain(first + i, second + i, weight, out + i, 320 - i);
+}
+
+// A row of 320 pixels, each four times over. Streamed where the row starts on 16 bytes, as
+// every row of a surface does whose pitch and area's left edge are multiples of 16 bytes.
+void widen_four_across(const uint32_t* source, uint32_t* out) {
+#ifdef RIPPLE_SCALER_SSE2
+    const bool aligned = reinterpret_cast<uintptr_t>(out) % 16 == 0;
+    for (size_t i = 0; i < 320; i += 4, out += 16) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i each[4] = {_mm_shuffle_epi32(four, 0x00), _mm_shuffle_epi32(four, 0x55),
+                                 _mm_shuffle_epi32(four, 0xAA), _mm_shuffle_epi32(four, 0xFF)};
+        for (int k = 0; k < 4; k++) {
+            if (aligned)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4 * k), each[k]);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), each[k]);
+        }
+    }
+#else
+    for (size_t i = 0; i < 1280; i++)
+        out[i] = source[i / 4];
+#endif
+}
+
+// The area when four_across holds: a copied output row widens its screen row, a blended one
+// widens the blend of its two screen rows, which at four across gives the same bytes as
+// blending the two widened rows.
+void scale_four_across(const uint32_t* screen, ScalePlan& plan, uint32_t* surface, size_t pitch) {
+    uint32_t* out = surface + static_cast<size_t>(plan.area.y) * pitch + plan.area.x;
+    uint32_t* blended = plan.blended.data();
+    for (size_t j = 0; j < plan.rows.size(); j++, out += pitch) {
+        const ScaleStep& r = plan.rows[j];
+        const uint32_t* first = screen + r.first * 320;
+        if (!r.weight) {
+            widen_four_across(first, out);
+            continue;
+        }
+        blend_screen_rows(first, screen + r.second * 320, r.weight, blended);
+        widen_four_across(blended, out);
+    }
 }
 
 using RowScaler = void (*)(const uint32_t*, const ScalePlan&, uint32_t*);
@@ -180,11 +241,19 @@ ScalePlan plan_scaling(const ScreenArea& area, int factor) {
     }
     for (std::vector<uint32_t>& row : plan.scaled)
         row.resize(static_cast<size_t>(area.width) + run_slack);
+    plan.four_across = plan.columns.size() == 1280 && plan.seams.empty();
+    for (size_t i = 0; plan.four_across && i < plan.columns.size(); i++)
+        plan.four_across = plan.columns[i].first == i / 4;
+    if (plan.four_across)
+        plan.blended.resize(320);
     return plan;
 }
 
 void scale_screen(const uint32_t* screen, ScalePlan& plan, uint32_t* surface, size_t pitch) {
-    scale_with(screen, plan, surface, pitch, scale_row_fast, copy_row_fast, blend_rows_fast);
+    if (plan.four_across)
+        scale_four_across(screen, plan, surface, pitch);
+    else
+        scale_with(screen, plan, surface, pitch, scale_row_fast, copy_row_fast, blend_rows_fast);
 #ifdef RIPPLE_SCALER_SSE2
     _mm_sfence(); // the frame's streamed stores seen before it is handed on
 #endif

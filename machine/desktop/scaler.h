@@ -31,6 +31,11 @@ struct ScalePlan {
     // few output columns that are blends.
     std::vector<ScaleRun> runs;
     std::vector<uint16_t> seams;
+    // Every screen column is exactly four output columns, none blended (an area 1280 wide):
+    // rows are widened straight into the surface, and blended rows are blended first at the
+    // screen's width.
+    bool four_across = false;
+    std::vector<uint32_t> blended; // a blended screen row, for that
     // Two screen rows scaled to the area's width, and which rows they are (-1: none), so
     // that each screen row is scaled once per frame however many output rows it feeds.
     std::vector<uint32_t> scaled[2];
