@@ -149,21 +149,17 @@ void blend_screen_rows(const uint32_t* first, const uint32_t* second, uint32_t w
     blend_rows_plain(first + i, second + i, weight, out + i, 320 - i);
 }
 
-// A row of 320 pixels, each four times over. Streamed where the row starts on 16 bytes, as
-// every row of a surface does whose pitch and area's left edge are multiples of 16 bytes.
+// A row of 320 pixels, each four times over. Plain stores, not streamed: the window system
+// reads the frame as soon as it is written, and under a virtual X server a frame written
+// into the caches costs us a quarter less than one streamed to memory.
 void widen_four_across(const uint32_t* source, uint32_t* out) {
 #ifdef RIPPLE_SCALER_SSE2
-    const bool aligned = reinterpret_cast<uintptr_t>(out) % 16 == 0;
     for (size_t i = 0; i < 320; i += 4, out += 16) {
         const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i each[4] = {_mm_shuffle_epi32(four, 0x00), _mm_shuffle_epi32(four, 0x55),
-                                 _mm_shuffle_epi32(four, 0xAA), _mm_shuffle_epi32(four, 0xFF)};
-        for (int k = 0; k < 4; k++) {
-            if (aligned)
-                _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4 * k), each[k]);
-            else
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), each[k]);
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(four, 0x00));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(four, 0x55));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_shuffle_epi32(four, 0xAA));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_shuffle_epi32(four, 0xFF));
     }
 #else
     for (size_t i = 0; i < 1280; i++)
