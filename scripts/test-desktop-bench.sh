@@ -13,7 +13,7 @@ fail() {
 
 out=$(build/ripple-scaler-bench 5)
 for area in 1280x960 2880x2160; do
-    grep -Eq "^$area +[0-9.]+ms +[0-9.]+ms +[0-9.]+ms +[0-9.]+x +[0-9.]+x$" <<<"$out" ||
+    grep -Eq "^$area +([0-9.]+ms +){4}([0-9.]+x +){2}[0-9.]+x$" <<<"$out" ||
         fail "ripple-scaler-bench gave no row for $area" "$out"
 done
 
