@@ -362,7 +362,7 @@ class DemoOnX : public ::testing::Test {
     // arguments and environment, up to its window.
     void start_demo(int pointer_x, int pointer_y, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env) {
-        x = std::make_unique<XServer>(1000, 600, dir.path() / "xvfb.log");
+        x = std::make_unique<XServer>(server_width, server_height, dir.path() / "xvfb.log");
         ASSERT_FALSE(x->display().empty()) << "Xvfb did not start (./run test installs xvfb)";
         xdotool(x->display(), {"mousemove", std::to_string(pointer_x), std::to_string(pointer_y)});
         Launch launch = demo_launch(dir.path(), x->display());
@@ -375,6 +375,8 @@ class DemoOnX : public ::testing::Test {
     }
 
     const Area screen{100, 0, 800, 600};
+    int server_width = 1000; // set before start_demo for another server
+    int server_height = 600;
     TempDir dir;
     std::vector<uint8_t> picture;
     std::unique_ptr<XServer> x;

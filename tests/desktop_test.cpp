@@ -141,6 +141,26 @@ TEST_F(Desktop, ThroughARendererTheSameFramesShowAndFollowTheLayout) {
     expect_normal_end(pressed);
 }
 
+// On 1280 x 1024 the screen is 1280 x 960 at y = 32, each of its pixels exactly four output
+// pixels across, which the window's surface is drawn with a scaling of its own for.
+TEST_F(Desktop, OnAScreen1280WideTheSameFramesShowBetweenBarsAboveAndBelow) {
+    const std::vector<uint8_t> centre =
+        scripted_frames(dir.path() / "piccy.raw", dir.path() / "c.raw", 320, 100);
+    ASSERT_EQ(centre.size(), 256u * frame_size);
+    server_width = 1280;
+    server_height = 1024;
+    start_on_x(640, 512);
+    Screenshot shot;
+    EXPECT_GE(wait_for_frame({0, 32, 1280, 960}, centre, &shot), 0) << "no frame at 1280 x 960";
+    ASSERT_EQ(shot.height, 1024);
+    for (int y = 0; y < 1024; y = y == 31 ? 992 : y + 1)
+        for (int x = 0; x < 1280; x++)
+            ASSERT_EQ(shot.at(x, y), 0u) << "bar pixel " << x << "," << y;
+    const auto pressed = std::chrono::steady_clock::now();
+    tap(x->display(), "Escape");
+    expect_normal_end(pressed);
+}
+
 // A press and release that both come between two polls of the keyboard port, as automation,
 // remote desktops and a slow frame give them: the port hands out both bytes in turn.
 TEST_F(Desktop, AnEscTapOfNoLengthEndsTheRunEveryTime) {
