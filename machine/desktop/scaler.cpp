@@ -150,8 +150,9 @@ void blend_screen_rows(const uint32_t* first, const uint32_t* second, uint32_t w
 }
 
 // A row of 320 pixels, each four times over. Plain stores, not streamed: the window system
-// reads the frame as soon as it is written, and under a virtual X server a frame written
-// into the caches costs us a quarter less than one streamed to memory.
+// reads the frame as soon as it is written, and on a virtual X server of 1280 x 1024 this
+// costs us a quarter less than streaming it (at 1440 x 1080 the rows copied from a widened
+// row measured the other way round, and are streamed).
 void widen_four_across(const uint32_t* source, uint32_t* out) {
 #ifdef RIPPLE_SCALER_SSE2
     for (size_t i = 0; i < 320; i += 4, out += 16) {
