@@ -15,11 +15,11 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "accel/accel.h"
+#include "bench/bench_scene.h"
 #include "bench/fetch_floor.h"
 #include "effect/effect.h"
 #ifdef RIPPLE_BENCH_RGB
@@ -28,20 +28,7 @@
 
 namespace {
 
-// A run of the demo in miniature: the mouse visits the centre, the corners, the edges and
-// places off the screen while the phase moves on by 49 per frame, as in the program.
-const uint16_t mouse_path[][2] = {{320, 100}, {0, 0},     {639, 199}, {100, 30}, {500, 170},
-                                  {320, 0},   {639, 100}, {0, 300},   {200, 60}, {64000, 65000}};
-constexpr int path_length = sizeof mouse_path / sizeof mouse_path[0];
-
-using fill_kernel = decltype(cpu_loops::fill);
-using render_kernel = decltype(cpu_loops::render);
-
-// The field of the pass numbered frame of that run.
-void fill_pass(fill_kernel fill, uint8_t* field, int frame) {
-    const auto* mouse = mouse_path[frame % path_length];
-    fill(field, wave_table, mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * frame));
-}
+using namespace bench_scene;
 
 struct frame_data {
     std::vector<uint8_t> picture = std::vector<uint8_t>(frame_bytes);
@@ -55,14 +42,7 @@ struct frame_data {
     std::vector<std::vector<uint16_t>> offsets;
 
     frame_data() {
-        build_wave_table();
-        build_row_offsets();
-        std::mt19937 random(7);
-        // A picture with some smoothness, as a photograph has, rather than pure noise.
-        for (int i = 0; i < frame_bytes; i++)
-            picture[i] = static_cast<uint8_t>((i % 320) / 3 + (i / 320) / 2 + random() % 8);
-        for (uint32_t& entry : palette)
-            entry = 0xFF000000u | (random() & 0xFFFFFF);
+        make_scene(picture, palette);
         for (int i = 0; i < path_length; i++) {
             fields.emplace_back(frame_bytes);
             fill_pass(fill_height_field, fields.back().data(), i);

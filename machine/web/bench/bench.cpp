@@ -10,23 +10,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "accel/wasm.h"
+#include "bench/bench_scene.h"
 #include "effect/effect.h"
 #include "machine/web/rgba.h"
 
 namespace {
 
-// The mouse path of ripple-bench: the centre, corners, edges and places off the screen, the
-// phase moving on by 49 per frame.
-const uint16_t mouse_path[][2] = {{320, 100}, {0, 0},     {639, 199}, {100, 30}, {500, 170},
-                                  {320, 0},   {639, 100}, {0, 300},   {200, 60}, {64000, 65000}};
-constexpr int path_length = sizeof mouse_path / sizeof mouse_path[0];
-
-using fill_kernel = void (*)(uint8_t*, const uint8_t*, uint16_t, uint16_t, uint16_t);
-using render_kernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint16_t*);
+using namespace bench_scene;
 
 struct frame_data {
     std::vector<uint8_t> picture = std::vector<uint8_t>(frame_bytes);
@@ -38,26 +31,15 @@ struct frame_data {
     int frame_number = 0;
 
     frame_data() {
-        build_wave_table();
-        build_row_offsets();
-        std::mt19937 random(7);
-        // A picture with some smoothness, as a photograph has, as ripple-bench uses.
-        for (int i = 0; i < frame_bytes; i++)
-            picture[i] = static_cast<uint8_t>((i % 320) / 3 + (i / 320) / 2 + random() % 8);
-        for (uint32_t& entry : palette)
-            entry = 0xFF000000u | (random() & 0xFFFFFF);
+        make_scene(picture, palette);
         for (int i = 0; i < path_length; i++) {
             fields.emplace_back(frame_bytes);
-            fill(fill_height_field, fields.back().data(), i);
+            fill_pass(fill_height_field, fields.back().data(), i);
         }
     }
 
-    static void fill(fill_kernel kernel, uint8_t* into, int number) {
-        const auto* mouse = mouse_path[number % path_length];
-        kernel(into, wave_table, mouse[0], mouse[1], static_cast<uint16_t>(65486 - 49 * number));
-    }
     void pass(fill_kernel fill_kernel, render_kernel render) {
-        fill(fill_kernel, field.data(), frame_number++);
+        fill_pass(fill_kernel, field.data(), frame_number++);
         render(frame.data(), field.data(), picture.data(), row_offsets);
     }
     void render_only(render_kernel render) {
@@ -78,10 +60,10 @@ kernel kernels[] = {
     {"pass/plain", [] { data.pass(fill_height_field, render_frame); }, {}},
     {"pass/simd", [] { data.pass(fill_height_field_wasm, render_frame_wasm); }, {}},
     {"field/plain",
-     [] { data.fill(fill_height_field, data.field.data(), data.frame_number++); },
+     [] { fill_pass(fill_height_field, data.field.data(), data.frame_number++); },
      {}},
     {"field/simd",
-     [] { data.fill(fill_height_field_wasm, data.field.data(), data.frame_number++); },
+     [] { fill_pass(fill_height_field_wasm, data.field.data(), data.frame_number++); },
      {}},
     {"render/plain", [] { data.render_only(render_frame); }, {}},
     {"render/simd", [] { data.render_only(render_frame_wasm); }, {}},
@@ -98,9 +80,9 @@ double median(std::vector<double> values) {
 bool passes_agree() {
     std::vector<uint8_t> plain(frame_bytes, 0), simd(frame_bytes, 0);
     for (int i = 0; i < path_length; i++) {
-        frame_data::fill(fill_height_field, data.field.data(), i);
+        fill_pass(fill_height_field, data.field.data(), i);
         render_frame(plain.data(), data.field.data(), data.picture.data(), row_offsets);
-        frame_data::fill(fill_height_field_wasm, data.field.data(), i);
+        fill_pass(fill_height_field_wasm, data.field.data(), i);
         render_frame_wasm(simd.data(), data.field.data(), data.picture.data(), row_offsets);
         if (plain != simd)
             return false;
