@@ -232,6 +232,13 @@ TEST_F(Identity, RendererOnRingFieldsAndOnRandomFields) {
                 field.data()[i] = random() % 2 ? 63 : 0;
             compare("field of extremes " + std::to_string(trial));
         }
+        // Heights 0 and 128 only: every slope is 0 or -128 (128 - 0 kept to 8 bits too), the
+        // least a slope can be, from which rows up to 127 read row 0.
+        for (int trial = 0; trial < 10; trial++) {
+            for (int i = 0; i < frame_bytes; i++)
+                field.data()[i] = random() % 2 ? 128 : 0;
+            compare("field of slopes -128 " + std::to_string(trial));
+        }
         EXPECT_GT(covered.rows_above, 1000);
         EXPECT_GT(covered.past_the_end, 1000);
     }

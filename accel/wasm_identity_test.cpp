@@ -131,6 +131,13 @@ void renderer_on_ring_fields_and_on_random_fields() {
             height = random() % 2 ? 63 : 0;
         compare("field of extremes " + std::to_string(trial));
     }
+    // Heights 0 and 128 only: every slope is 0 or -128 (128 - 0 kept to 8 bits too), the
+    // least a slope can be, from which rows up to 127 read row 0.
+    for (int trial = 0; trial < 10; trial++) {
+        for (uint8_t& height : field)
+            height = random() % 2 ? 128 : 0;
+        compare("field of slopes -128 " + std::to_string(trial));
+    }
     expect(covered.rows_above > 1000, "the fields displace many rows above the screen");
     expect(covered.past_the_end > 1000, "the fields fetch many sources past the picture");
 }
