@@ -7,11 +7,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "effect/effect.h"
 #include "machine/desktop/image_module.h"
 
 namespace {
-
-constexpr size_t picture_file_size = 64000 + 768;
 
 ImportImageFunction import_function = nullptr;
 bool module_tried = false;
@@ -63,7 +62,7 @@ Conversion convert_image(const std::string& contents, std::vector<uint8_t>& pict
         why = "an image, which cannot be converted here: " + module_error;
         return Conversion::failed;
     }
-    picture.resize(picture_file_size);
+    picture.resize(frame_bytes + palette_bytes);
     char reason[512];
     switch (import_function(contents.data(), contents.size(), picture.data(), picture.size(),
                             reason, sizeof reason)) {
