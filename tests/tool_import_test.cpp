@@ -54,7 +54,7 @@ std::vector<uint8_t> import_png(int width, int height, const std::vector<uint8_t
 // The 8-bit colour the picture shows at a screen pixel.
 Colour shown(const std::vector<uint8_t>& picture, int x, int y) {
     const uint8_t* c = &picture[64000 + picture[y * 320 + x] * 3];
-    return {dac_to_8bit(c[0]), dac_to_8bit(c[1]), dac_to_8bit(c[2])};
+    return {dac_level(c[0]), dac_level(c[1]), dac_level(c[2])};
 }
 
 int distance(Colour a, Colour b) {

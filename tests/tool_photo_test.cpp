@@ -26,7 +26,7 @@ class ToolPhoto : public ToolDirectory {
     // The 8-bit colour the picture file shows at a screen pixel.
     Colour shown(const std::vector<uint8_t>& picture, int x, int y) {
         const uint8_t* c = &picture[64000 + picture[y * 320 + x] * 3];
-        return {dac_to_8bit(c[0]), dac_to_8bit(c[1]), dac_to_8bit(c[2])};
+        return {dac_level(c[0]), dac_level(c[1]), dac_level(c[2])};
     }
     // Imports name with --fit stretch; the picture, empty when the import failed.
     std::vector<uint8_t> imported(const std::string& name) {

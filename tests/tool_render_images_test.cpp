@@ -55,9 +55,9 @@ TEST_F(ToolRenderImages, GifHoldsTheRawFrames) {
         ASSERT_EQ(gif->SColorMap->ColorCount, 256);
         for (int i = 0; i < 256; i++) {
             const GifColorType colour = gif->SColorMap->Colors[i];
-            EXPECT_EQ(colour.Red, dac_to_8bit(picture[64000 + 3 * i])) << i;
-            EXPECT_EQ(colour.Green, dac_to_8bit(picture[64000 + 3 * i + 1])) << i;
-            EXPECT_EQ(colour.Blue, dac_to_8bit(picture[64000 + 3 * i + 2])) << i;
+            EXPECT_EQ(colour.Red, dac_level(picture[64000 + 3 * i])) << i;
+            EXPECT_EQ(colour.Green, dac_level(picture[64000 + 3 * i + 1])) << i;
+            EXPECT_EQ(colour.Blue, dac_level(picture[64000 + 3 * i + 2])) << i;
         }
         for (int k = 0; k < 3; k++) {
             const SavedImage& image = gif->SavedImages[k];
@@ -110,7 +110,7 @@ TEST_F(ToolRenderImages, PngFramesShowTheRawFrames) {
         for (int i = 0; i < 64000; i++)
             for (int c = 0; c < 3; c++)
                 wrong +=
-                    rgb[size_t(i) * 3 + c] != dac_to_8bit(picture[64000 + frames[k][i] * 3 + c]);
+                    rgb[size_t(i) * 3 + c] != dac_level(picture[64000 + frames[k][i] * 3 + c]);
         EXPECT_EQ(wrong, 0) << "frame " << k;
     }
     // Into a folder from an earlier, longer run: refused, or with --force its frames are

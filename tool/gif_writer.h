@@ -15,6 +15,10 @@ struct GifFileType;
 // the headers and extensions around them.
 uint64_t gif_size_bound(int width, int height, uint64_t frames);
 
+// The frame delay of the loops the tool and the demo write, in hundredths of a second (GIF's
+// unit).
+constexpr int gif_frame_delay = 2;
+
 class GifWriter {
   public:
     explicit GifWriter(const OutputTarget& target);

@@ -43,7 +43,7 @@ IndexedImage icon_image(const std::vector<uint8_t>& frame, const uint8_t* palett
         }
     image.palette.resize(768);
     for (int i = 0; i < 768; i++)
-        image.palette[i] = dac_to_8bit(palette6[i]);
+        image.palette[i] = dac_level(palette6[i]);
     return image;
 }
 

@@ -26,7 +26,7 @@ IndexedImage shape_frame(const uint8_t* frame, const uint8_t* palette6, const Ou
     }
     image.palette.resize(768);
     for (int i = 0; i < 768; i++)
-        image.palette[i] = dac_to_8bit(palette6[i]);
+        image.palette[i] = dac_level(palette6[i]);
     return image;
 }
 

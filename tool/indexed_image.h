@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "effect/effect.h"
+// Palettes are written at the levels the display shows (dac_level), which are exactly the
+// levels the quantiser picked.
+#include "machine/hosted/dac.h"
 #include "tool/output_file.h"
 
-constexpr size_t picture_file_bytes = 64000 + 768;
+constexpr size_t picture_file_bytes = frame_bytes + palette_bytes;
 constexpr int max_output_scale = 8;
-
-// A VGA DAC value as the 8-bit level the display shows. The DAC takes the low 6 bits;
-// repeating their top bits below them spreads 0..63 over 0..255 (63 is full), as the
-// desktop and browser displays do, and gives back exactly the levels the quantiser picked.
-inline uint8_t dac_to_8bit(uint8_t value) {
-    const int six = value & 63;
-    return static_cast<uint8_t>(six << 2 | six >> 4);
-}
 
 struct IndexedImage {
     int width = 0;

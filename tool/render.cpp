@@ -45,9 +45,6 @@ const char* const render_usage =
     "example: ripple-tool render --picture assets/piccy.raw --frames 140 --mouse 100,60 \\\n"
     "             --gif ripple.gif --scale 2 --aspect\n";
 
-// GIF delays are in hundredths of a second.
-constexpr int gif_frame_delay = 2;
-
 bool parse_position(const std::string& text, scripted::MousePosition& at) {
     const size_t comma = text.find(',');
     if (comma == std::string::npos)

@@ -15,16 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "effect/effect.h"
 #include "tool/gif_writer.h"
 #include "tool/indexed_image.h"
 #include "tool/output_file.h"
 
 namespace {
 
-constexpr size_t frame_bytes = 64000;
-constexpr size_t palette_bytes = 768;
-constexpr int loop_frames = 256;   // one period of the wave phase
-constexpr int gif_frame_delay = 2; // hundredths of a second, as ripple-tool render writes
+constexpr int loop_frames = 256; // one period of the wave phase
 const OutputShape still_shape{5, true};
 const OutputShape loop_shape{1, true};
 

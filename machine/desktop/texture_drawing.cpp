@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
 // Presents that run past the retrace they were meant for before vsync is turned off: a
 // display slower than 70 Hz would otherwise hold the rings back to its own rate.
 constexpr int vsync_overshoots_allowed = 4;
@@ -31,7 +29,7 @@ Drawing drawing;
 
 bool make_screen_texture() {
     drawing.screen = SDL_CreateTexture(drawing.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+                                       SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
     if (!drawing.screen)
         return false;
     SDL_SetTextureScaleMode(drawing.screen, SDL_ScaleModeNearest);
@@ -50,7 +48,7 @@ void make_upscaled_texture() {
         SDL_DestroyTexture(drawing.upscaled);
     drawing.upscaled =
         SDL_CreateTexture(drawing.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          screen_width * factor, screen_height * factor);
+                          frame_width * factor, frame_height * factor);
     // Without it the screen texture is drawn straight to the area, still with nearest
     // filtering: less even, but the picture stays.
     if (drawing.upscaled)
@@ -63,14 +61,14 @@ void fill_screen_texture(const uint8_t* indices, const uint32_t* palette) {
     int pitch = 0;
     if (SDL_LockTexture(drawing.screen, nullptr, &pixels, &pitch) != 0)
         return;
-    if (pitch == screen_width * 4) {
+    if (pitch == frame_width * 4) {
         desktop::indices_to_pixels(indices, palette, static_cast<uint32_t*>(pixels), frame_bytes);
     } else {
-        for (int y = 0; y < screen_height; y++)
+        for (int y = 0; y < frame_height; y++)
             desktop::indices_to_pixels(
-                indices + y * screen_width, palette,
+                indices + y * frame_width, palette,
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
-                screen_width);
+                frame_width);
     }
     SDL_UnlockTexture(drawing.screen);
 }
