@@ -108,7 +108,7 @@ void wait_retrace() {
         show_frame();
         if (palette_waiting) {
             palette_waiting = false;
-            load_dac(palette_buffer);
+            upload_palette();
         }
         if (nanoseconds_since(clock_start) > deadline)
             desktop::present_ran_late();

@@ -77,25 +77,27 @@ void complain(const char* path, const std::string& why) {
     std::fprintf(stderr, "ripple: %s: %s\n", path, why.c_str());
 }
 
-} // namespace
-
-namespace desktop {
-
+// A picture file's bytes from the file at path: a picture file as it is (a short one as
+// well), or an image converted as ripple-tool import does by default. False with why set.
 bool read_picture_or_image(const char* path, std::vector<uint8_t>& picture, std::string& why) {
     std::string contents;
     if (!read_whole_file(path, contents, why))
         return false;
-    switch (convert_image(contents, picture, why)) {
-    case Conversion::converted:
+    switch (desktop::convert_image(contents, picture, why)) {
+    case desktop::Conversion::converted:
         return true;
-    case Conversion::not_image:
+    case desktop::Conversion::not_image:
         picture.assign(contents.begin(), contents.end());
         return true;
-    case Conversion::failed:
+    case desktop::Conversion::failed:
         break;
     }
     return false;
 }
+
+} // namespace
+
+namespace desktop {
 
 void use_picture_file(const char* path) {
     named = true;

@@ -2,9 +2,6 @@
 // the command line or dropped on the window. Either is read whole and served to the program
 // as piccy.raw.
 #pragma once
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace desktop {
 
@@ -18,9 +15,5 @@ void use_picture_file(const char* path);
 // goes to the DAC once the frame being drawn is shown. One that cannot be read changes
 // nothing and is named on standard error with the reason.
 void picture_dropped(const char* path);
-
-// A picture file's bytes from the file at path: a picture file as it is (a short one as
-// well), or an image converted as ripple-tool import does by default. False with why set.
-bool read_picture_or_image(const char* path, std::vector<uint8_t>& picture, std::string& why);
 
 } // namespace desktop

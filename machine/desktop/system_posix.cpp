@@ -11,7 +11,6 @@
 #include <ctime>
 
 #include "machine/desktop/system.h"
-#include "machine/machine.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <ctime>
 
 #include "machine/desktop/system.h"
-#include "machine/machine.h"
 
 // Opens only what DOS could open read-write: a regular file without the read-only attribute
 // (which Windows itself refuses to open for writing, but wine run by root does not). Binary
