@@ -273,25 +273,29 @@ TEST(Import, RefusalsNameTheReason) {
         std::vector<uint8_t> bytes;
         size_t max_pixels;
         const char* reason;
+        bool unclaimed; // no decoder claims it: for the demo, a picture file then
     };
     const Case cases[] = {
-        {"empty", {}, default_max_image_pixels, "not an image"},
-        {"text", {text.begin(), text.end()}, default_max_image_pixels, "not an image"},
+        {"empty", {}, default_max_image_pixels, "not an image", true},
+        {"text", {text.begin(), text.end()}, default_max_image_pixels, "not an image", true},
         {"truncated PNG",
          {good.begin(), good.begin() + long(good.size() / 2)},
          default_max_image_pixels,
-         "not an image"},
-        {"corrupt PNG", corrupt, default_max_image_pixels, "not an image"},
+         "not an image",
+         false},
+        {"corrupt PNG", corrupt, default_max_image_pixels, "not an image", false},
         {"PNG claiming 100000 x 100000", png_claiming(100000, 100000), default_max_image_pixels,
-         "too large to decode"},
-        {"more pixels than allowed", good, 1000, "too large to decode"},
+         "too large to decode", false},
+        {"more pixels than allowed", good, 1000, "too large to decode", false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> picture;
         std::string error;
+        bool unclaimed = !c.unclaimed;
         EXPECT_FALSE(import_image(c.bytes.data(), c.bytes.size(), Fit::cover, true, picture, error,
-                                  c.max_pixels))
+                                  c.max_pixels, &unclaimed))
             << c.name;
+        EXPECT_EQ(unclaimed, c.unclaimed) << c.name;
         EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.name << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
     }

@@ -107,7 +107,7 @@ void shrunk_size(int width, int height, Fit fit, int& box_width, int& box_height
 }
 
 bool decode(const uint8_t* data, size_t size, Fit fit, size_t max_pixels, Decoded& decoded,
-            std::string& error) {
+            std::string& error, bool& unclaimed) {
     vips_error_clear();
     forget_warnings();
     Source source(vips_source_new_from_memory(data, size));
@@ -115,6 +115,7 @@ bool decode(const uint8_t* data, size_t size, Fit fit, size_t max_pixels, Decode
     if (!source || (!bmp && !vips_foreign_find_load_source(source.get()))) {
         vips_error_clear();
         error = "not an image (not a format that import reads)";
+        unclaimed = true;
         return false;
     }
     // The header alone: its size says whether to decode at all, and how far to shrink.
@@ -197,15 +198,19 @@ bool decode(const uint8_t* data, size_t size, Fit fit, size_t max_pixels, Decode
 } // namespace
 
 bool import_image(const void* data, size_t size, Fit fit, bool dither,
-                  std::vector<uint8_t>& picture_file, std::string& error, size_t max_pixels) {
-    if (size == 0) {
+                  std::vector<uint8_t>& picture_file, std::string& error, size_t max_pixels,
+                  bool* unclaimed) {
+    bool unclaimed_here = false;
+    bool& no_decoder = unclaimed ? *unclaimed : unclaimed_here;
+    no_decoder = size == 0;
+    if (no_decoder) {
         error = "not an image (the file is empty)";
         return false;
     }
     if (!start_vips(error))
         return false;
     Decoded image;
-    if (!decode(static_cast<const uint8_t*>(data), size, fit, max_pixels, image, error))
+    if (!decode(static_cast<const uint8_t*>(data), size, fit, max_pixels, image, error, no_decoder))
         return false;
     return picture_from_pixels(image.rgba.data(), image.width, image.height,
                                size_t(image.width) * 4, fit, dither, picture_file, error);

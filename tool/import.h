@@ -16,7 +16,9 @@ constexpr size_t default_max_image_pixels = 100'000'000;
 
 // data/size: the encoded image. On success picture_file holds the 64,768 bytes; else false
 // with error set to a one-line reason ("not an image (...)", "too large to decode ...").
+// unclaimed, where given, says whether it failed because no decoder claims the bytes (an
+// empty file too), for callers that also take files that are no image.
 // Not for use from several threads at once: libvips's error log is global.
 bool import_image(const void* data, size_t size, Fit fit, bool dither,
                   std::vector<uint8_t>& picture_file, std::string& error,
-                  size_t max_pixels = default_max_image_pixels);
+                  size_t max_pixels = default_max_image_pixels, bool* unclaimed = nullptr);

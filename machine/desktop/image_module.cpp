@@ -13,15 +13,16 @@ ripple_import_image(const char* data, size_t size, uint8_t* picture, size_t pict
                     size_t why_size) {
     std::vector<uint8_t> file;
     std::string error;
+    bool unclaimed = false;
     int result = image_module_failed;
-    if (import_image(data, size, default_fit, default_dither, file, error)) {
+    if (import_image(data, size, default_fit, default_dither, file, error, default_max_image_pixels,
+                     &unclaimed)) {
         if (file.size() == picture_size) {
             std::memcpy(picture, file.data(), picture_size);
             return image_module_converted;
         }
         error = "the picture made of it has the wrong size";
-    } else if (error.find("not a format that import reads") != std::string::npos ||
-               error.find("the file is empty") != std::string::npos) {
+    } else if (unclaimed) {
         // What no decoder claims (an empty file too) is taken as a picture file.
         result = image_module_not_image;
     }
