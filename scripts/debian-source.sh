@@ -1,5 +1,5 @@
 # Debian's source packages through an APT of our own, for what Debian ships only as source for
-# the cross builds (SDL2 for Windows, libimagequant for the browser and Windows). Sourced after
+# the cross builds (SDL2 for Windows, libimagequant for the browser). Sourced after
 # scripts/lib.sh.
 
 # The system's Debian sources as deb-src entries, for an APT of our own: the same mirrors,

@@ -1,6 +1,6 @@
 # libimagequant for the builds that cannot use the system's: a static library cross-built
-# from Debian's own libimagequant source package, for the browser (emscripten) or for Windows
-# (mingw-w64), cached under ${XDG_CACHE_HOME:-$HOME/.cache}/ripple/imagequant-FLAVOUR/.
+# from Debian's own libimagequant source package, for the browser (emscripten), cached under
+# ${XDG_CACHE_HOME:-$HOME/.cache}/ripple/imagequant-FLAVOUR/.
 # Its prefix goes to CMake as RIPPLE_IMAGEQUANT_PREFIX. Sourced after scripts/lib.sh.
 
 source "$root/scripts/debian-source.sh"
@@ -11,8 +11,8 @@ imagequant_cache() {
     echo "${XDG_CACHE_HOME:-$HOME/.cache}/ripple/imagequant-$1"
 }
 
-# The compiler, archiver and flags of a flavour: web or mingw. Without OpenMP (one thread is
-# all the quantiser is given anyway) and, as Debian builds it for amd64, with SSE on x86-64.
+# The compiler, archiver and flags of a flavour: only web so far. Without OpenMP (one thread
+# is all the quantiser is given anyway).
 imagequant_toolchain() {
     case $1 in
     web)
@@ -20,13 +20,8 @@ imagequant_toolchain() {
         imagequant_flags=(-DUSE_SSE=0)
         imagequant_packages=(emscripten)
         ;;
-    mingw)
-        imagequant_cc=x86_64-w64-mingw32-gcc-posix imagequant_ar=x86_64-w64-mingw32-ar
-        imagequant_flags=(-DUSE_SSE=1 -msse)
-        imagequant_packages=(gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
-        ;;
     *)
-        echo "imagequant: no flavour '$1' (web or mingw)" >&2
+        echo "imagequant: no flavour '$1' (web)" >&2
         return 1
         ;;
     esac
@@ -66,7 +61,7 @@ build_imagequant() (
     mkdir -p "$(dirname "$prefix")" && mv "$work/prefix" "$prefix"
 )
 
-# Prints the prefix libimagequant of flavour $1 (web or mingw) is installed in, building it
+# Prints the prefix libimagequant of flavour $1 (web) is installed in, building it
 # first when the cache does not hold it.
 imagequant_prefix() {
     local flavour=$1 prefix
