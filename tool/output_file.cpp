@@ -27,17 +27,6 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool is_frame_name(const char* name) {
-    if (std::strncmp(name, "frame-", 6) != 0)
-        return false;
-    const char* c = name + 6;
-    if (*c < '0' || *c > '9')
-        return false;
-    while (*c >= '0' && *c <= '9')
-        c++;
-    return std::strcmp(c, ".png") == 0;
-}
-
 // Fills in a target that does not exist yet: its folder must.
 bool plan_new(const std::string& path, OutputTarget& target, std::string& error) {
     const std::string folder = folder_of(path);
@@ -187,14 +176,16 @@ bool plan_folder_output(const std::string& path, bool force, OutputTarget& targe
         error = std::strerror(errno);
         return false;
     }
-    int frames = 0, others = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        (is_frame_name(entry->d_name) ? frames : others)++;
+    // Opened with force too, so that a folder that cannot be read is refused here.
+    bool empty = true;
+    while (!force && empty) {
+        const dirent* entry = readdir(dir);
+        if (!entry)
+            break;
+        empty = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
     }
     closedir(dir);
-    if (!force && frames + others > 0) {
+    if (!empty) {
         error = "is a folder that is not empty (--force replaces the frame-*.png files in it)";
         return false;
     }
@@ -206,13 +197,13 @@ bool plan_folder_output(const std::string& path, bool force, OutputTarget& targe
     return true;
 }
 
-int shared_output(const std::vector<OutputTarget>& targets) {
+SharedOutput shared_output(const std::vector<OutputTarget>& targets) {
     for (size_t i = 0; i < targets.size(); i++)
         for (size_t j = 0; j < i; j++)
             if (targets[i].device == targets[j].device && targets[i].inode == targets[j].inode &&
                 targets[i].name == targets[j].name)
-                return int(i);
-    return -1;
+                return {int(j), int(i)};
+    return {};
 }
 
 bool outputs_fit(const std::vector<OutputTarget>& targets, std::string& failed,

@@ -40,13 +40,17 @@ struct OutputTarget {
 // names something that must not be written, or an existing file without force.
 bool plan_file_output(const std::string& path, bool force, OutputTarget& target,
                       std::string& error);
-// A folder of frames: it must not exist yet or be an empty folder, or with force hold only
-// earlier frames besides files of other names (the frames are replaced, the rest stays).
+// A folder of frames: it must not exist yet or be an empty folder; with force it may hold
+// anything (its frame-*.png files are replaced, the rest stays).
 bool plan_folder_output(const std::string& path, bool force, OutputTarget& target,
                         std::string& error);
 
-// The first output that shares its file with an earlier one, or -1.
-int shared_output(const std::vector<OutputTarget>& targets);
+// Two outputs that share one file: the first output that shares its file with an earlier one
+// (second) and the earliest of those (first); both -1 when each has its own.
+struct SharedOutput {
+    int first = -1, second = -1;
+};
+SharedOutput shared_output(const std::vector<OutputTarget>& targets);
 // True when every file system has room for what the outputs write there; else false with
 // failed set to the output to name and error to the reason ("not enough free space ...").
 bool outputs_fit(const std::vector<OutputTarget>& targets, std::string& failed, std::string& error);

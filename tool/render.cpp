@@ -104,14 +104,11 @@ struct Outputs {
     }
     // "--raw and --gif name the same file ('x')", or empty when each has its own.
     std::string clash() const {
-        const int second = shared_output(targets);
-        if (second < 0)
+        const SharedOutput shared = shared_output(targets);
+        if (shared.second < 0)
             return {};
-        int first = 0;
-        while (shared_output({targets[first], targets[second]}) < 0)
-            first++;
-        return std::string(options[first]) + " and " + options[second] + " name the same file ('" +
-               targets[second].path + "')";
+        return std::string(options[shared.first]) + " and " + options[shared.second] +
+               " name the same file ('" + targets[shared.second].path + "')";
     }
 };
 
