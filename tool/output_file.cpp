@@ -78,6 +78,8 @@ std::string amount(uint64_t bytes) {
     return text;
 }
 
+} // namespace
+
 bool write_all(int fd, const uint8_t* data, size_t n) {
     while (n > 0) {
         const ssize_t done = ::write(fd, data, n);
@@ -92,7 +94,11 @@ bool write_all(int fd, const uint8_t* data, size_t n) {
     return true;
 }
 
-} // namespace
+mode_t process_umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
 
 bool plan_file_output(const std::string& path, bool force, OutputTarget& target,
                       std::string& error) {
@@ -282,9 +288,7 @@ bool OutputFile::open() {
     if (target_.kind == OutputKind::existing_file && stat(target_.file_path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~process_umask();
     }
     std::string pattern = target_.file_path + ".tmp.XXXXXX";
     {

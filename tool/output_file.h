@@ -45,6 +45,11 @@ bool plan_file_output(const std::string& path, bool force, OutputTarget& target,
 bool plan_folder_output(const std::string& path, bool force, OutputTarget& target,
                         std::string& error);
 
+// Writes all n bytes, through interruptions; false with errno set on an error.
+bool write_all(int fd, const uint8_t* data, size_t n);
+// The process's file mode creation mask (reading it means setting it, then back).
+mode_t process_umask();
+
 // Two outputs that share one file: the first output that shares its file with an earlier one
 // (second) and the earliest of those (first); both -1 when each has its own.
 struct SharedOutput {

@@ -26,18 +26,11 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-        done += size_t(n);
+    if (!write_all(fd, bytes.data(), bytes.size())) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return false;
     }
     return close(fd) == 0;
 }
@@ -79,9 +72,7 @@ bool PngDirectory::open(int digits) {
         error_ = "too many temporary files";
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp_path_.c_str(), 0777 & ~mask);
+    chmod(temp_path_.c_str(), 0777 & ~process_umask());
     return true;
 }
 
