@@ -5,16 +5,13 @@
 #include <zlib.h>
 
 #include "pipeline/picture_pipeline.h"
+#include "tests/picture_colours.h"
 #include "tests/tool_fixture.h"
 #include "tool/gif_writer.h"
 #include "tool/import.h"
 #include "tool/indexed_image.h"
 
 namespace {
-
-struct Colour {
-    int r, g, b;
-};
 
 // width x height RGBA pixels from a function of the position.
 std::vector<uint8_t> draw(int width, int height, const std::function<Colour(int, int)>& at) {
@@ -49,16 +46,6 @@ std::vector<uint8_t> import_png(int width, int height, const std::vector<uint8_t
     std::string error;
     EXPECT_TRUE(import_image(png.data(), png.size(), fit, dither, picture, error)) << error;
     return picture;
-}
-
-// The 8-bit colour the picture shows at a screen pixel.
-Colour shown(const std::vector<uint8_t>& picture, int x, int y) {
-    const uint8_t* c = &picture[64000 + picture[y * 320 + x] * 3];
-    return {dac_level(c[0]), dac_level(c[1]), dac_level(c[2])};
-}
-
-int distance(Colour a, Colour b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
 void expect_picture_file(const std::vector<uint8_t>& picture) {
@@ -113,8 +100,7 @@ TEST(Import, ColourGradientWithinQuantisationError) {
     }
 }
 
-const Colour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255},
-    black{0, 0, 0};
+const Colour black{0, 0, 0};
 
 // Three bands across (or down): a quarter red, a half green, a quarter blue.
 std::vector<uint8_t> bands(int width, int height, bool down) {

@@ -7,14 +7,11 @@
 #include <lcms2.h>
 #include <png.h>
 
+#include "tests/picture_colours.h"
 #include "tests/tool_fixture.h"
 #include "tool/indexed_image.h"
 
 namespace {
-
-struct Colour {
-    int r, g, b;
-};
 
 class ToolPhoto : public ToolDirectory {
   protected:
@@ -22,11 +19,6 @@ class ToolPhoto : public ToolDirectory {
     void convert(const std::string& args) {
         const std::string command = "cd '" + dir + "' && convert " + args + " 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << "convert " << args;
-    }
-    // The 8-bit colour the picture file shows at a screen pixel.
-    Colour shown(const std::vector<uint8_t>& picture, int x, int y) {
-        const uint8_t* c = &picture[64000 + picture[y * 320 + x] * 3];
-        return {dac_level(c[0]), dac_level(c[1]), dac_level(c[2])};
     }
     // Imports name with --fit stretch; the picture, empty when the import failed.
     std::vector<uint8_t> imported(const std::string& name) {
@@ -38,12 +30,6 @@ class ToolPhoto : public ToolDirectory {
         return read("out.raw");
     }
 };
-
-int distance(Colour a, Colour b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-const Colour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
 
 // 64 x 48 pixels: red top left, blue top right, green bottom left, white bottom right.
 const char* const quadrants = "-size 64x48 xc:red -fill blue -draw 'rectangle 32,0 63,23' "
