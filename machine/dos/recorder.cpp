@@ -29,9 +29,8 @@ uint16_t passes_done;
 Position path[max_positions];
 uint16_t path_length;
 bool pass_open;
-bool frames_open;
+bool frames_open; // and the PIT clock running, which starts and stops with the file
 uint16_t frames_handle;
-bool clock_running;
 
 // A frame's work is what lies between the end of one wait for the retrace and the start of
 // the next (rendering, input, the height field), less the writing of the frame to the file.
@@ -171,13 +170,10 @@ void read_mouse() {
 }
 
 uint8_t before_exit(uint8_t status) {
-    if (clock_running) {
-        stop_pit_clock();
-        clock_running = false;
-    }
     if (!frames_open)
         return status;
     frames_open = false;
+    stop_pit_clock();
     dos_close(frames_handle);
     if (status != 0) {
         dos_delete(frames_temporary);
@@ -201,6 +197,5 @@ int main() {
     }
     frames_open = true;
     start_pit_clock();
-    clock_running = true;
     ripple_main();
 }
