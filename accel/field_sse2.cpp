@@ -8,6 +8,7 @@
 
 #include "accel/accel.h"
 #include "accel/field_setup.h"
+#include "accel/insert_words_sse2.h"
 
 namespace {
 
@@ -36,36 +37,9 @@ void make_pairs(pair_heights* t, const uint8_t* wave) {
     t->made = true;
 }
 
-// One word into a lane. The empty asm keeps clang from turning a run of inserts into moves
-// to vector registers one word at a time and unpacks, which measure twice as slow.
-template <int lane> [[gnu::always_inline]] inline __m128i insert_word(__m128i into, int word) {
-    into = _mm_insert_epi16(into, word, lane);
-    asm("" : "+x"(into));
-    return into;
-}
-
-// The words of the pair table at four 16-bit indices, into word lanes `at` .. `at` + 3.
-template <int at>
-[[gnu::always_inline]] inline __m128i look_up_4(__m128i into, const uint16_t* pair, uint64_t four) {
-    // Each index is the low 16 bits after a shift; the empty asm keeps the compiler from
-    // working every index out of the original again (a copy and a shift more each).
-    into = insert_word<at>(into, pair[four & 0xFFFF]);
-    four >>= 16;
-    asm("" : "+r"(four));
-    into = insert_word<at + 1>(into, pair[four & 0xFFFF]);
-    four >>= 16;
-    asm("" : "+r"(four));
-    into = insert_word<at + 2>(into, pair[four & 0xFFFF]);
-    return insert_word<at + 3>(into, pair[four >> 16]);
-}
-
 // The words of the pair table at the eight 16-bit indices in `indices`.
 [[gnu::always_inline]] inline __m128i look_up_8(const uint16_t* pair, __m128i indices) {
-    const __m128i words =
-        look_up_4<0>(_mm_setzero_si128(), pair, static_cast<uint64_t>(_mm_cvtsi128_si64(indices)));
-    return look_up_4<4>(
-        words, pair,
-        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices))));
+    return fetch_8_words([pair](uint64_t i) { return int(pair[i]); }, indices);
 }
 
 void fill_rows(uint8_t* field, const uint16_t* pair, uint16_t mouse_x_units, uint16_t mouse_y_units,

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "accel/accel.h"
+#include "accel/insert_words_sse2.h"
 #include "accel/row_table.h"
 #include "effect/effect.h"
 
@@ -61,37 +62,10 @@ template <bool above_possible>
     return word;
 }
 
-// One word into a lane. The empty asm keeps clang from turning a run of inserts into moves
-// to vector registers one word at a time and unpacks, which measure twice as slow.
-template <int lane> [[gnu::always_inline]] inline __m128i insert_word(__m128i into, int word) {
-    into = _mm_insert_epi16(into, word, lane);
-    asm("" : "+x"(into));
-    return into;
-}
-
-// The picture words at four 16-bit offsets, into word lanes `at` .. `at` + 3.
-template <int at>
-[[gnu::always_inline]] inline __m128i insert_four(__m128i into, const uint8_t* picture,
-                                                  uint64_t four) {
-    // Each offset is the low 16 bits after a shift; the empty asm keeps the compiler from
-    // working every offset out of the original again (a copy and a shift more each).
-    into = insert_word<at>(into, picture_word(picture, four & 0xFFFF));
-    four >>= 16;
-    asm("" : "+r"(four));
-    into = insert_word<at + 1>(into, picture_word(picture, four & 0xFFFF));
-    four >>= 16;
-    asm("" : "+r"(four));
-    into = insert_word<at + 2>(into, picture_word(picture, four & 0xFFFF));
-    return insert_word<at + 3>(into, picture_word(picture, four >> 16));
-}
-
 // The picture words at eight offsets, each at most 63,998 so that the word is inside.
 [[gnu::always_inline]] inline __m128i fetch_8(const uint8_t* picture, __m128i offsets) {
-    const __m128i words = insert_four<0>(_mm_setzero_si128(), picture,
-                                         static_cast<uint64_t>(_mm_cvtsi128_si64(offsets)));
-    return insert_four<4>(
-        words, picture,
-        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets))));
+    return fetch_8_words([picture](uint64_t offset) { return picture_word(picture, offset); },
+                         offsets);
 }
 
 // The offset of the last word inside the picture, as a vector.
