@@ -67,26 +67,6 @@ run_dos_demo() {
     return "$status"
 }
 
-# Starts a virtual X server, exports DISPLAY for it and sets xvfb_pid; its files go in $1.
-# -noreset: without it the server resets whenever its last client leaves, and a DOSBox
-# started in that moment cannot connect.
-start_xvfb() {
-    local dir=$1
-    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 3>"$dir/display" 2>"$dir/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        [ -s "$dir/display" ] && break
-        sleep 0.1
-    done
-    if [ ! -s "$dir/display" ]; then
-        cat "$dir/xvfb.log" >&2
-        echo "Xvfb did not start" >&2
-        return 1
-    fi
-    DISPLAY=":$(head -n 1 "$dir/display")"
-    export DISPLAY
-}
-
 # A batch file $1/EL.BAT that appends every errorlevel up to the current one to EL%1.TXT:
 # its last line is the errorlevel. (The DOSBox shell opens a redirection even when the IF
 # fails, so a plain "IF ERRORLEVEL n ECHO n > file" would truncate the file.)

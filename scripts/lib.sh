@@ -66,3 +66,28 @@ release_script_main() {
         ;;
     esac
 }
+
+# Starts a virtual X server of screen $2 (default 800x600x24), exports DISPLAY for it and sets
+# xvfb_pid; its files go in $1. -noreset: without it the server resets whenever its last
+# client leaves, and a program started in that moment cannot connect.
+start_xvfb() {
+    local dir=$1 screen=${2:-800x600x24}
+    Xvfb -displayfd 3 -noreset -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        [ -s "$dir/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$dir/display" ]; then
+        cat "$dir/xvfb.log" >&2
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    DISPLAY=":$(head -n 1 "$dir/display")"
+    export DISPLAY
+}
+
+# Whether every line of file $1 ends with CR LF, the last one too.
+crlf_lines() {
+    perl -0777 -ne 'exit(/\r\n\z/ && !/(?<!\r)\n|\r(?!\n)/ ? 0 : 1)' "$1"
+}

@@ -22,7 +22,7 @@ dos_readme_source() {
 # under 80 columns; if not, prints why.
 check_dos_readme() {
     local file=$1 version=$2
-    if ! perl -0777 -ne 'exit(/\r\n\z/ && !/(?<!\r)\n|\r(?!\n)/ ? 0 : 1)' "$file"; then
+    if ! crlf_lines "$file"; then
         echo "README.TXT: not every line ends with CR LF"
         return 1
     fi

@@ -119,7 +119,7 @@ check_win64_release() {
         [ "$(($(stat -c %#a "$bundle/piccy.raw") & 0200))" != 0 ] ||
             refuse "piccy.raw unzips read-only"
         readme=$bundle/README.txt
-        perl -0777 -ne 'exit(/\r\n\z/ && !/(?<!\r)\n|\r(?!\n)/ ? 0 : 1)' "$readme" ||
+        crlf_lines "$readme" ||
             refuse "README.txt: not every line ends with CR LF"
         head -n 1 "$readme" | grep -q "version $version"$'\r$' ||
             refuse "README.txt does not begin with version $version"
@@ -146,14 +146,7 @@ check_win64_release() {
 
         # As Explorer starts it: in its own folder, on the piccy.raw beside it. The screen is
         # the tests' size, which the wine server that stayed up takes the desktop to be.
-        Xvfb -displayfd 3 -nolisten tcp -screen 0 1000x600x24 3>"$work/display" >/dev/null 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 100); do
-            [ -s "$work/display" ] && break
-            sleep 0.1
-        done
-        [ -s "$work/display" ] || refuse "no virtual display"
-        export DISPLAY=:$(cat "$work/display")
+        start_xvfb "$work" 1000x600x24 >&2 || refuse "no virtual display"
         (cd "$bundle" && exec wine ripple.exe) >"$work/out.txt" 2>"$work/err.txt" &
         demo=$!
         shown=
