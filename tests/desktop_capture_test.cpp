@@ -144,16 +144,8 @@ class Desktop : public DemoOnX {
         const std::vector<uint8_t> frames =
             scripted_frames(pic, dir.path() / "frames.raw", 200, 100);
         EXPECT_EQ(frames.size(), 256u * frame_size);
-        const auto deadline = std::chrono::steady_clock::now() + slowdown * 5s;
-        do {
-            hold_pointer();
-            const Screenshot shot = screenshot(x->display());
-            if (shot.width == 0)
-                return false;
-            if (matching_frame(shot, screen, frames, shown_picture) >= 0)
-                return true;
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        Screenshot shot;
+        return wait_for_frame(screen, frames, shown_picture, &shot, [&] { hold_pointer(); }) >= 0;
     }
     void drop(const fs::path& file) {
         const Ended done =

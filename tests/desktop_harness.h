@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -372,6 +373,25 @@ class DemoOnX : public ::testing::Test {
         demo = std::make_unique<Child>(launch);
         ASSERT_TRUE(demo->started());
         ASSERT_TRUE(wait_for_window(x->display(), 10s)) << demo->wait(0ms).err;
+    }
+    // Waits until the area of the screen shows one of frames, in the palette of shown_picture,
+    // for a few seconds at most, calling before_each_try first each time. The frame's number,
+    // or -1; the last screenshot in *last.
+    int wait_for_frame(const Area& area, const std::vector<uint8_t>& frames,
+                       const std::vector<uint8_t>& shown_picture, Screenshot* last,
+                       const std::function<void()>& before_each_try = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + slowdown * 5s;
+        do {
+            if (before_each_try)
+                before_each_try();
+            *last = screenshot(x->display());
+            if (last->width == 0)
+                return -1;
+            const int frame = matching_frame(*last, area, frames, shown_picture);
+            if (frame >= 0)
+                return frame;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return -1;
     }
 
     const Area screen{100, 0, 800, 600};

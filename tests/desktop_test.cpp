@@ -37,18 +37,9 @@ class Desktop : public DemoOnX {
                     const std::map<std::string, std::string>& env = {}) {
         start_demo(pointer_x, pointer_y, {}, env);
     }
-    // Waits until the screen shows one of frames, for a few seconds at most.
+    // Waits until the screen shows one of frames of the test picture, for a few seconds at most.
     int wait_for_frame(const Area& area, const std::vector<uint8_t>& frames, Screenshot* last) {
-        const auto deadline = std::chrono::steady_clock::now() + slowdown * 5s;
-        do {
-            *last = screenshot(x->display());
-            if (last->width == 0)
-                return -1;
-            const int frame = matching_frame(*last, area, frames, picture);
-            if (frame >= 0)
-                return frame;
-        } while (std::chrono::steady_clock::now() < deadline);
-        return -1;
+        return DemoOnX::wait_for_frame(area, frames, picture, last);
     }
     // Starts the demo under a pointer that has not moved yet and expects its frames: the rings
     // in the middle, where a freshly reset mouse driver puts the pointer, then around the
