@@ -29,8 +29,9 @@ release_debs "$staging"
 release_win64 "$staging"
 release_dos "$staging"
 release_web "$staging"
-(cd "$staging" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs sha256sum) \
-    >"$staging/SHA256SUMS.tmp"
+# The sums of everything but the sums file, which the redirection has already made.
+(cd "$staging" && find . -maxdepth 1 -type f ! -name SHA256SUMS.tmp -printf '%f\n' |
+    LC_ALL=C sort | xargs sha256sum) >"$staging/SHA256SUMS.tmp"
 mv "$staging/SHA256SUMS.tmp" "$staging/SHA256SUMS"
 
 rm -rf "$dist.old"

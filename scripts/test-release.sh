@@ -13,6 +13,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 scripts/release.sh "$work/dist" >/dev/null
 echo "release made: $((SECONDS - started)) s"
+# SHA256SUMS as a user checks a download with it: every file in the folder, each one right.
+(cd "$work/dist" && sha256sum --check --strict --quiet SHA256SUMS) ||
+    { echo "release: SHA256SUMS does not check" >&2; exit 1; }
+[ "$(ls "$work/dist" | grep -cvx SHA256SUMS)" -eq "$(wc -l <"$work/dist/SHA256SUMS")" ] ||
+    { echo "release: SHA256SUMS does not list every file" >&2; exit 1; }
 for check in check_debs check_win64_release check_dos_release check_web_release; do
     step=$SECONDS
     "$check" "$work/dist"
